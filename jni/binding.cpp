@@ -37,6 +37,15 @@ bool requireNonNegative(JNIEnv* env, jint value, const char* name) {
   return false;
 }
 
+bool requireAtLeast(JNIEnv* env, jint value, const char* name, jint bound, const char* boundName) {
+  if (value >= bound) return true;
+  char message[128];
+  std::snprintf(message, sizeof message, "%s %d is less than %s %d", name, int(value), boundName,
+                int(bound));
+  throwIllegalArgument(env, message);
+  return false;
+}
+
 bool requireCount(JNIEnv* env, jint a, const char* aName, jint b, const char* bName,
                   jint* count) {
   const int64_t product = int64_t(a) * int64_t(b);

@@ -42,6 +42,10 @@ bool requireCount(JNIEnv* env, jint a, const char* aName, jint b, const char* bN
 // ("width 4 × height 4").
 bool requireLength(JNIEnv* env, jarray array, const char* name, jint needed, const char* needs);
 
+// value >= bound, for a parameter whose lower limit is another parameter ("lineWidth 3 is
+// less than width 5").
+bool requireAtLeast(JNIEnv* env, jint value, const char* name, jint bound, const char* boundName);
+
 // The common case: every array non-null, width and height non-negative, their product a
 // jint, and every array at least width × height long. On success *count is the product.
 bool checkPictureArgs(JNIEnv* env, std::initializer_list<NamedArray> arrays, jint width,

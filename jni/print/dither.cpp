@@ -1,0 +1,247 @@
+// doDither: two-level picture by error diffusion of the green channel with the Stucki
+// kernel (8 4 right; 2 4 8 4 2 below; 1 2 4 2 1 two rows below; divisor 42).
+#include <cstring>
+
+#include "binding.h"
+#include "print/print.h"
+
+#if BMP_HAVE_X86
+#include <immintrin.h>
+#endif
+#if BMP_HAVE_NEON
+#include <arm_neon.h>
+#endif
+
+namespace bmp {
+
+namespace {
+
+// The working plane: each element of the picture reused as a signed integer.
+int32_t* planeOf(PixelBuffer p) { return reinterpret_cast<int32_t*>(p.pixels); }
+
+constexpr int32_t kWhiteWord = 0x00FFFFFF;
+
+struct Tap {
+  int32_t dx, dy, k;
+};
+
+// In the order the shares are added.
+constexpr Tap kStucki[12] = {
+    {1, 0, 8},  {2, 0, 4},  {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8},  {1, 1, 4},
+    {2, 1, 2},  {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4},  {1, 2, 2},  {2, 2, 1},
+};
+
+}  // namespace
+
+void doDitherReference(PixelBuffer picture) {
+  int32_t* e = planeOf(picture);
+  const int32_t w = picture.width, h = picture.height;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = picture.index(x, y);
+      e[i] = int32_t(greenOf(uint32_t(e[i])));
+    }
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = picture.index(x, y);
+      const int32_t old = e[i];
+      const int32_t now = old < 128 ? 0 : 255;
+      e[i] = now;
+      const int32_t err = old - now;
+      if (err >= -8 && err <= 8) continue;
+      for (const Tap& t : kStucki) {
+        const int32_t nx = x + t.dx, ny = y + t.dy;
+        if (nx < 0 || nx >= w || ny >= h) continue;
+        e[picture.index(nx, ny)] += t.k * err / 42;
+      }
+    }
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = picture.index(x, y);
+      const int32_t v = e[i];
+      e[i] = v + v * 256 + v * 65536;
+    }
+  }
+}
+
+// 1561 = ceil(2^16 / 42). For 0 <= m the product overshoots m / 42 by m * 26 / 2^16 / 42,
+// which stays below the gap of 1/42 to the next integer while m < 2520.
+constexpr uint32_t kRecip42 = 1561;
+
+int32_t truncDiv42(int32_t n) {
+  const uint32_t sign = uint32_t(n) >> 31;
+  const uint32_t mask = 0u - sign;
+  const uint32_t magnitude = (uint32_t(n) ^ mask) + sign;
+  const uint32_t q = (magnitude * kRecip42) >> 16;
+  return int32_t((q ^ mask) + sign);
+}
+
+namespace {
+
+// ---- green pass ------------------------------------------------------------------------
+
+void greenPassScalar(int32_t* e, size_t n) {
+  for (size_t i = 0; i < n; ++i) e[i] = int32_t(greenOf(uint32_t(e[i])));
+}
+
+#if BMP_HAVE_X86
+void greenPassSse2(int32_t* e, size_t n) {
+  const __m128i mask = _mm_set1_epi32(0xFF);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* p = reinterpret_cast<__m128i*>(e + i);
+    _mm_storeu_si128(p, _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(p), 8), mask));
+  }
+  greenPassScalar(e + i, n - i);
+}
+
+BMP_TARGET_AVX2 void greenPassAvx2(int32_t* e, size_t n) {
+  const __m256i mask = _mm256_set1_epi32(0xFF);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(e + i);
+    _mm256_storeu_si256(p, _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(p), 8), mask));
+  }
+  greenPassScalar(e + i, n - i);
+}
+#endif
+
+#if BMP_HAVE_NEON
+void greenPassNeon(int32_t* e, size_t n) {
+  const uint32x4_t mask = vdupq_n_u32(0xFF);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(e + i);
+    vst1q_u32(p, vandq_u32(vshrq_n_u32(vld1q_u32(p), 8), mask));
+  }
+  greenPassScalar(e + i, n - i);
+}
+#endif
+
+void greenPass(cpu::Level level, int32_t* e, size_t n) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: greenPassAvx2(e, n); return;
+    case cpu::Level::Sse2: greenPassSse2(e, n); return;
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: greenPassNeon(e, n); return;
+#endif
+    default: greenPassScalar(e, n); return;
+  }
+}
+
+// ---- diffusion -------------------------------------------------------------------------
+//
+// One row at a time, left to right. The shares for the rest of the current row are kept
+// in two running values, and those for the two rows below in sliding windows of four:
+// a position below receives its last share when the pixel two columns to its right is
+// done, and is then added to memory once. Integer sums do not depend on the order of
+// their terms, so this gives the elements exactly the values the pixel-by-pixel
+// additions give. The output word is written as soon as a pixel is decided: nothing
+// reads a pixel again once it is decided.
+
+struct Below {
+  // Pending shares for the positions x - 2, x - 1, x, x + 1 of one row below.
+  int32_t a = 0, b = 0, c = 0, d = 0;
+};
+
+template <int kRowsBelow>
+struct RowDiffuser {
+  int32_t* r0;
+  int32_t* r1;  // only set for the rows below that exist
+  int32_t* r2;
+  int32_t p0 = 0, p1 = 0;  // pending shares for x + 1 and x + 2 of the current row
+  Below b1, b2;
+
+  template <bool kFlush>
+  inline __attribute__((always_inline)) void step(int32_t x) {
+    const int32_t old = r0[x] + p0;
+    const int32_t white = -int32_t(old >= 128);  // all ones for white
+    r0[x] = white & kWhiteWord;
+    const int32_t err = old - (white & 255);
+    // Small errors are dropped: their shares become 0.
+    const uint32_t keep = 0u - uint32_t(uint32_t(err + 8) > 16u);
+    const uint32_t kept = uint32_t(err) & keep;
+    const uint32_t sign = kept >> 31;
+    const uint32_t mask = 0u - sign;
+    const uint32_t magnitude = (kept ^ mask) + sign;  // at most 127
+    // floor(k * magnitude / 42) = (k * magnitude * 1561) >> 16 for k = 1, 2, 4, 8.
+    const uint32_t product = magnitude * kRecip42;
+    const int32_t q8 = int32_t(((product >> 13) ^ mask) + sign);
+    const int32_t q4 = int32_t(((product >> 14) ^ mask) + sign);
+    const int32_t q2 = int32_t(((product >> 15) ^ mask) + sign);
+    p0 = p1 + q8;
+    p1 = q4;
+    if constexpr (kRowsBelow >= 1) {
+      const int32_t q2b = q2;
+      if constexpr (kFlush) r1[x - 2] += b1.a + q2b;
+      b1.a = b1.b + q4;
+      b1.b = b1.c + q8;
+      b1.c = b1.d + q4;
+      b1.d = q2b;
+    }
+    if constexpr (kRowsBelow >= 2) {
+      const int32_t q1 = int32_t(((product >> 16) ^ mask) + sign);
+      if constexpr (kFlush) r2[x - 2] += b2.a + q1;
+      b2.a = b2.b + q2;
+      b2.b = b2.c + q4;
+      b2.c = b2.d + q2;
+      b2.d = q1;
+    }
+  }
+
+  void run(int32_t w) {
+    const int32_t head = w < 2 ? w : 2;
+    for (int32_t x = 0; x < head; ++x) step<false>(x);
+    for (int32_t x = 2; x < w; ++x) step<true>(x);
+    // After the last pixel the windows hold positions w - 2 and w - 1 in a and b.
+    if constexpr (kRowsBelow >= 1) {
+      if (w >= 2) r1[w - 2] += b1.a;
+      if (w >= 1) r1[w - 1] += b1.b;
+    }
+    if constexpr (kRowsBelow >= 2) {
+      if (w >= 2) r2[w - 2] += b2.a;
+      if (w >= 1) r2[w - 1] += b2.b;
+    }
+  }
+};
+
+template <int kRowsBelow>
+void diffuseRow(int32_t* e, size_t y, int32_t w) {
+  RowDiffuser<kRowsBelow> row;
+  row.r0 = e + y * size_t(w);
+  row.r1 = kRowsBelow >= 1 ? row.r0 + w : nullptr;
+  row.r2 = kRowsBelow >= 2 ? row.r1 + w : nullptr;
+  row.run(w);
+}
+
+}  // namespace
+
+void doDitherWith(cpu::Level level, PixelBuffer picture) {
+  int32_t* e = planeOf(picture);
+  const int32_t w = picture.width, h = picture.height;
+  if (w <= 0 || h <= 0) return;
+  greenPass(level, e, picture.count());
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t below = h - 1 - y;
+    if (below >= 2) {
+      diffuseRow<2>(e, size_t(y), w);
+    } else if (below == 1) {
+      diffuseRow<1>(e, size_t(y), w);
+    } else {
+      diffuseRow<0>(e, size_t(y), w);
+    }
+  }
+}
+
+}  // namespace bmp
+
+BMP_JNI_METHOD(jintArray, doDither)(JNIEnv* env, jclass, jintArray pixels, jint width,
+                                     jint height) {
+  BMP_LOG_INFO("  doDither %d %d", int(width), int(height));
+  return bmp::jni::inPlaceMethod(env, pixels, width, height,
+                                 [](bmp::PixelBuffer p) { bmp::doDither(p); });
+}
