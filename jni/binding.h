@@ -73,7 +73,13 @@ class ArrayFrame {
   // buffer of the result's size is needed: fill(first, chunk, n) writes result bytes
   // first .. first + n - 1 into chunk[0 .. n - 1].
   template <typename Fill>
-  jbyteArray byteResultInChunks(jint count, Fill fill);
+  jbyteArray byteResultInChunks(jint count, Fill fill) {
+    return byteResultInChunks(count, count, fill);
+  }
+  // The same for a result whose bytes from `filled` on are 0: a new Java array starts
+  // zeroed, so only the first `filled` bytes are produced and copied.
+  template <typename Fill>
+  jbyteArray byteResultInChunks(jint count, jint filled, Fill fill);
 
   void releaseAll();
 
@@ -91,13 +97,13 @@ class ArrayFrame {
 };
 
 template <typename Fill>
-jbyteArray ArrayFrame::byteResultInChunks(jint count, Fill fill) {
+jbyteArray ArrayFrame::byteResultInChunks(jint count, jint filled, Fill fill) {
   jbyteArray result = env_->NewByteArray(count);
   if (result == nullptr) return nullptr;
   constexpr jint kChunk = 8192;
   jbyte chunk[kChunk];
-  for (jint first = 0; first < count; first += kChunk) {
-    const jint n = count - first < kChunk ? count - first : kChunk;
+  for (jint first = 0; first < filled; first += kChunk) {
+    const jint n = filled - first < kChunk ? filled - first : kChunk;
     fill(first, reinterpret_cast<uint8_t*>(chunk), n);
     env_->SetByteArrayRegion(result, first, n, chunk);
   }

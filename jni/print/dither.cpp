@@ -66,17 +66,7 @@ void doDitherReference(PixelBuffer picture) {
   }
 }
 
-// 1561 = ceil(2^16 / 42). For 0 <= m the product overshoots m / 42 by m * 26 / 2^16 / 42,
-// which stays below the gap of 1/42 to the next integer while m < 2520.
-constexpr uint32_t kRecip42 = 1561;
-
-int32_t truncDiv42(int32_t n) {
-  const uint32_t sign = uint32_t(n) >> 31;
-  const uint32_t mask = 0u - sign;
-  const uint32_t magnitude = (uint32_t(n) ^ mask) + sign;
-  const uint32_t q = (magnitude * kRecip42) >> 16;
-  return int32_t((q ^ mask) + sign);
-}
+int32_t truncDiv42(int32_t n) { return shareOf<1>(n * int32_t(kRecip42)); }
 
 namespace {
 
@@ -159,32 +149,29 @@ struct RowDiffuser {
   template <bool kFlush>
   inline __attribute__((always_inline)) void step(int32_t x) {
     const int32_t old = r0[x] + p0;
-    const int32_t white = -int32_t(old >= 128);  // all ones for white
-    r0[x] = white & kWhiteWord;
-    const int32_t err = old - (white & 255);
-    // Small errors are dropped: their shares become 0.
-    const uint32_t keep = 0u - uint32_t(uint32_t(err + 8) > 16u);
-    const uint32_t kept = uint32_t(err) & keep;
-    const uint32_t sign = kept >> 31;
-    const uint32_t mask = 0u - sign;
-    const uint32_t magnitude = (kept ^ mask) + sign;  // at most 127
-    // floor(k * magnitude / 42) = (k * magnitude * 1561) >> 16 for k = 1, 2, 4, 8.
-    const uint32_t product = magnitude * kRecip42;
-    const int32_t q8 = int32_t(((product >> 13) ^ mask) + sign);
-    const int32_t q4 = int32_t(((product >> 14) ^ mask) + sign);
-    const int32_t q2 = int32_t(((product >> 15) ^ mask) + sign);
-    p0 = p1 + q8;
+    const bool white = old >= 128;
+    r0[x] = white ? kWhiteWord : 0;
+    const int32_t err = old - (white ? 255 : 0);
+    // err * 1561, formed from old so that the multiply need not wait for the threshold.
+    const int32_t product = old * int32_t(kRecip42) - (white ? 255 * int32_t(kRecip42) : 0);
+    const int32_t q8 = shareOf<8>(product);
+    const int32_t q4 = shareOf<4>(product);
+    const int32_t q2 = shareOf<2>(product);
+    // Only the share of 8 can be non-zero for an error of 8 or less (4 * 8 < 42), so the
+    // dropped errors need only that one share cleared.
+    const bool spread = uint32_t(err + 8) > 16u;
+    p0 = p1 + (spread ? q8 : 0);
     p1 = q4;
     if constexpr (kRowsBelow >= 1) {
-      const int32_t q2b = q2;
-      if constexpr (kFlush) r1[x - 2] += b1.a + q2b;
+      const int32_t q8b = spread ? q8 : 0;
+      if constexpr (kFlush) r1[x - 2] += b1.a + q2;
       b1.a = b1.b + q4;
-      b1.b = b1.c + q8;
+      b1.b = b1.c + q8b;
       b1.c = b1.d + q4;
-      b1.d = q2b;
+      b1.d = q2;
     }
     if constexpr (kRowsBelow >= 2) {
-      const int32_t q1 = int32_t(((product >> 16) ^ mask) + sign);
+      const int32_t q1 = shareOf<1>(product);
       if constexpr (kFlush) r2[x - 2] += b2.a + q1;
       b2.a = b2.b + q2;
       b2.b = b2.c + q4;

@@ -22,8 +22,21 @@ void doDitherReference(PixelBuffer picture);
 void doDitherWith(cpu::Level level, PixelBuffer picture);
 inline void doDither(PixelBuffer picture) { doDitherWith(cpu::best(), picture); }
 
-// trunc(n / 42) by a multiply and shifts, exact for |n| <= 2519; the diffusion only
-// ever divides |n| <= 8 * 127.
+// Division by 42 without a divide: 1561 = ceil(2^16 / 42), and for 0 <= m < 2520 the
+// product m * 1561 / 2^16 overshoots m / 42 by m * 26 / (2^16 * 42), less than the gap
+// of 1/42 to the next integer, so floor(m * 1561 / 2^16) = floor(m / 42). C++ division
+// by a power of two truncates toward zero, which carries this over to negative m.
+constexpr uint32_t kRecip42 = 1561;
+
+// trunc(k * e / 42) for k = 1, 2, 4 or 8, from product = e * 1561; exact while
+// |k * e| < 2520 (the diffusion needs |k * e| <= 8 * 127).
+template <int k>
+inline int32_t shareOf(int32_t product) {
+  static_assert(k == 1 || k == 2 || k == 4 || k == 8, "Stucki weights");
+  return product / (65536 / k);
+}
+
+// trunc(n / 42) for |n| < 2520.
 int32_t truncDiv42(int32_t n);
 
 // ---- convertArgbToGrayscale --------------------------------------------------------------

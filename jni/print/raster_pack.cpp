@@ -67,8 +67,9 @@ BMP_TARGET_AVX2 void packAvx2(const int8_t* dots, size_t groups, uint8_t* out) {
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dots + 8 * j + 32));
     const uint32_t a = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpeq_epi8(lo, one), reverse)));
     const uint32_t b = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpeq_epi8(hi, one), reverse)));
-    const uint64_t bits = uint64_t(a) | uint64_t(b) << 32;
-    for (int k = 0; k < 8; ++k) out[j + k] = uint8_t(bits >> (8 * k));
+    // Little-endian: the low mask byte is the first group.
+    std::memcpy(out + j, &a, 4);
+    std::memcpy(out + j + 4, &b, 4);
   }
   packSse2(dots + 8 * j, groups - j, out + j);
 }
@@ -138,7 +139,8 @@ BMP_JNI_METHOD(jbyteArray, createRawMonochromeData)(JNIEnv* env, jclass, jbyteAr
   if (elements == nullptr) return nullptr;
   const int8_t* input = reinterpret_cast<const int8_t*>(elements);
   const bmp::cpu::Level level = bmp::cpu::best();
-  return frame.byteResultInChunks(length, [&](jint first, uint8_t* chunk, jint n) {
+  // Only the packed bytes are copied; the zero tail is the new array's own.
+  return frame.byteResultInChunks(length, length / 8, [&](jint first, uint8_t* chunk, jint n) {
     bmp::createRawMonochromeDataRange(level, input, size_t(length), size_t(first), size_t(n),
                                       chunk);
   });

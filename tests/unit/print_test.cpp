@@ -116,8 +116,19 @@ TEST(Dither, WorkedPictures) {
   }
 }
 
+// Every k * err the diffusion can form (|k * err| <= 8 * 127) and more, for each weight.
+template <int k>
+void expectExactShares() {
+  for (int32_t e = -2000 / k; e <= 2000 / k; ++e)
+    ASSERT_EQ(bmp::shareOf<k>(e * int32_t(bmp::kRecip42)), k * e / 42) << k << " * " << e;
+}
+
 TEST(Dither, DivisionBy42IsExactOverTheWholeRange) {
   for (int32_t n = -2000; n <= 2000; ++n) ASSERT_EQ(bmp::truncDiv42(n), n / 42) << n;
+  expectExactShares<1>();
+  expectExactShares<2>();
+  expectExactShares<4>();
+  expectExactShares<8>();
 }
 
 // Narrow pictures reach every edge condition of the kernel; the larger ones run the
@@ -325,7 +336,7 @@ TEST_P(PrintFrame, PackLeavesDotsUnchanged) {
   EXPECT_EQ(vm.bytes(result), asJbytes(packCases()[0].out));
   EXPECT_EQ(vm.bytes(dots), in);
   EXPECT_EQ(vm.calls(), (Strings{"GetArrayLength dots", "GetByteArrayElements dots", "NewByteArray 18",
-                                 "SetByteArrayRegion result1 0 18", "ReleaseByteArrayElements dots 0"}));
+                                 "SetByteArrayRegion result1 0 2", "ReleaseByteArrayElements dots 0"}));
   EXPECT_EQ(vm.outstandingBuffers(), 0);
   EXPECT_TRUE(vm.faults().empty()) << vm.faults().front();
 }
