@@ -1,0 +1,70 @@
+// Window sums and squared deviations for a row of consecutive pixels at once, one pixel
+// per vector lane. Each lane accumulates its own window in the exact order of the
+// straightforward computation (row by row, left to right, one element after another),
+// using only add, sub and mul, which round like scalar code, so every lane ends with the
+// same double as the per-window loop.
+#pragma once
+
+#include <cstdint>
+
+#include "enhance/enhance.h"
+#include "pixel.h"
+
+namespace bmp::enhance {
+
+// `topLeft` is the first element of the window of the block's first pixel; the block's
+// pixels follow it to the right, `width` of them. `shift` selects the channel (0 blue,
+// 8 green, 16 red).
+using BlockSums = void (*)(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+                           double* sums);
+using BlockDeviations = void (*)(const Argb* topLeft, int32_t stride, int32_t side,
+                                 unsigned shift, const double* means, double* deviations);
+
+struct BlockKernel {
+  int32_t width;  // pixels per block
+  BlockSums sums;            // exact integer window sums, as doubles
+  BlockDeviations deviations;  // sum of (value - mean)^2 in the per-window order
+};
+
+struct BlockKernels {
+  BlockKernel wide;
+  BlockKernel narrow;  // the rest of a row that is narrower than a wide block
+};
+
+constexpr int32_t kMaxBlock = 32;
+
+// Null for Path::Reference and for a path this processor does not run.
+const BlockKernels* blockKernelsFor(Path path);
+
+// Covers the columns [first, end) of one row with blocks: wide ones, then (when the row
+// has room for one) a last wide block that overlaps the one before, else narrow ones,
+// and single pixels only where not even a narrow block fits. block(j0, kernel, skip) gets
+// the block's first column and how many of its leading pixels an earlier block already
+// finished; single(j) handles one pixel alone.
+template <typename Block, typename Single>
+void coverRow(const BlockKernels& k, int32_t first, int32_t end, Block block, Single single) {
+  int32_t j = first;
+  const int32_t wide = k.wide.width;
+  const int32_t narrow = k.narrow.width;
+  while (end - j >= wide) {
+    block(j, k.wide, 0);
+    j += wide;
+  }
+  if (j == end) return;
+  if (end - first >= wide) {
+    block(end - wide, k.wide, wide - (end - j));
+    return;
+  }
+  while (end - j >= narrow) {
+    block(j, k.narrow, 0);
+    j += narrow;
+  }
+  if (j == end) return;
+  if (end - first >= narrow) {
+    block(end - narrow, k.narrow, narrow - (end - j));
+    return;
+  }
+  for (; j < end; ++j) single(j);
+}
+
+}  // namespace bmp::enhance

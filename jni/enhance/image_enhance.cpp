@@ -1,0 +1,179 @@
+// ImageEnhance: each colour channel of a photograph pushed away from its window mean by a
+// gain that grows with the channel's variance over the whole picture, shrinks with its
+// spread inside the window and is capped by maxGain. Every gain used is logged.
+#include <cmath>
+
+#include "binding.h"
+#include "enhance/block_stats.h"
+#include "enhance/enhance.h"
+#include "enhance/window_math.h"
+
+namespace bmp::enhance {
+
+namespace {
+
+constexpr int kChannels = 3;
+// Red, green, blue: the selectors of the photo statistics and the shifts of the word.
+constexpr int32_t kSelector[kChannels] = {0, 1, 2};
+constexpr unsigned kShift[kChannels] = {16, 8, 0};
+
+void logGain(int channel, double gain) {
+  switch (channel) {
+    case 0: BMP_LOG_INFO("ImageEnhance1 %f", gain); break;
+    case 1: BMP_LOG_INFO("ImageEnhance2 %f", gain); break;
+    default: BMP_LOG_INFO("ImageEnhance3 %f", gain); break;
+  }
+}
+
+// The new value of one channel, logging the gain when the window is not flat.
+uint32_t channelValue(int channel, uint32_t v, double mean, double variance, double weight,
+                      double maxGain) {
+  if (variance == 0.0) return v;
+  double gain = weight / std::sqrt(variance);
+  if (maxGain < gain) gain = maxGain;
+  const double t = (double(v) - mean) * gain + mean;
+  logGain(channel, gain);
+  return clampToByte(t);
+}
+
+struct Weights {
+  double w[kChannels];
+};
+
+// 100 × the channel's variance over the whole picture.
+Weights weightsReference(const Argb* pixels, int32_t width, int32_t height) {
+  const WindowRect all{0, 0, width, height};
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  Weights weights;
+  for (int c = 0; c < kChannels; ++c) {
+    const double mean = GetAvgOfImageEnhance(&all, width, bytes, kSelector[c]);
+    weights.w[c] = GetVarianceOfImageEnhance(&all, width, bytes, kSelector[c], mean) * 100.0;
+  }
+  return weights;
+}
+
+// The same doubles: the sums are exact integers, and the three squared-deviation sums run
+// side by side, each in the picture's order.
+Weights weightsFast(const Argb* pixels, int32_t width, int32_t height) {
+  const size_t count = size_t(width) * size_t(height);
+  uint64_t sums[kChannels] = {0, 0, 0};
+  for (size_t i = 0; i < count; ++i) {
+    for (int c = 0; c < kChannels; ++c) sums[c] += (pixels[i] >> kShift[c]) & 0xFFu;
+  }
+  const WindowRect all{0, 0, width, height};
+  const double n = double(pixelCount(all));
+  double means[kChannels], acc[kChannels] = {0.0, 0.0, 0.0};
+  for (int c = 0; c < kChannels; ++c) means[c] = double(sums[c]) / n;
+  for (size_t i = 0; i < count; ++i) {
+    for (int c = 0; c < kChannels; ++c) {
+      const double d = double((pixels[i] >> kShift[c]) & 0xFFu) - means[c];
+      acc[c] += d * d;
+    }
+  }
+  Weights weights;
+  for (int c = 0; c < kChannels; ++c) weights.w[c] = acc[c] / n * 100.0;
+  return weights;
+}
+
+void enhancePixelReference(const Argb* pixels, Argb* out, int32_t width, int32_t radius,
+                           const Weights& weights, double maxGain, int32_t y, int32_t x) {
+  const int32_t side = 2 * radius + 1;
+  const WindowRect rect{x - radius, y - radius, side, side};
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  const size_t at = size_t(y) * size_t(width) + size_t(x);
+  const Argb p = pixels[at];
+  Argb word = kOpaqueBlack;
+  for (int c = 0; c < kChannels; ++c) {
+    const double mean = GetAvgOfImageEnhance(&rect, width, bytes, kSelector[c]);
+    const double variance = GetVarianceOfImageEnhance(&rect, width, bytes, kSelector[c], mean);
+    const uint32_t v = (p >> kShift[c]) & 0xFFu;
+    word |= channelValue(c, v, mean, variance, weights.w[c], maxGain) << kShift[c];
+  }
+  out[at] = word;
+}
+
+void imageEnhanceReference(const Argb* pixels, Argb* out, int32_t width, int32_t height,
+                           const Region& region, int32_t radius, double maxGain) {
+  const Weights weights = weightsReference(pixels, width, height);
+  for (int32_t y = region.first; y < region.rowEnd; ++y) {
+    for (int32_t x = region.first; x < region.colEnd; ++x) {
+      enhancePixelReference(pixels, out, width, radius, weights, maxGain, y, x);
+    }
+  }
+}
+
+void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* out,
+                         int32_t width, int32_t height, const Region& region, int32_t radius,
+                         double maxGain) {
+  const Weights weights = weightsFast(pixels, width, height);
+  const int32_t side = 2 * radius + 1;
+  const double area = double(side * side);
+  for (int32_t y = region.first; y < region.rowEnd; ++y) {
+    const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
+    const size_t rowAt = size_t(y) * size_t(width);
+    auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
+      double means[kChannels][kMaxBlock], variances[kChannels][kMaxBlock];
+      const Argb* topLeft = windowRow + (x0 - radius);
+      for (int c = 0; c < kChannels; ++c) {
+        double sums[kMaxBlock], deviations[kMaxBlock];
+        k.sums(topLeft, width, side, kShift[c], sums);
+        for (int32_t l = 0; l < k.width; ++l) means[c][l] = sums[l] / area;
+        k.deviations(topLeft, width, side, kShift[c], means[c], deviations);
+        for (int32_t l = 0; l < k.width; ++l) variances[c][l] = deviations[l] / area;
+      }
+      // Pixel by pixel, so that the log lines keep their order.
+      for (int32_t l = skip; l < k.width; ++l) {
+        const size_t at = rowAt + size_t(x0 + l);
+        const Argb p = pixels[at];
+        Argb word = kOpaqueBlack;
+        for (int c = 0; c < kChannels; ++c) {
+          const uint32_t v = (p >> kShift[c]) & 0xFFu;
+          word |= channelValue(c, v, means[c][l], variances[c][l], weights.w[c], maxGain)
+                  << kShift[c];
+        }
+        out[at] = word;
+      }
+    };
+    auto single = [&](int32_t x) {
+      enhancePixelReference(pixels, out, width, radius, weights, maxGain, y, x);
+    };
+    coverRow(kernels, region.first, region.colEnd, block, single);
+  }
+}
+
+}  // namespace
+
+void imageEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
+                  int32_t maxGain, Path path) {
+  // A negative radius would start the region before the first row and column; it is
+  // treated like a radius too large for the picture.
+  const Region region = regionOf(width, height, radius);
+  if (region.empty()) return;
+  const BlockKernels* kernels = blockKernelsFor(path);
+  if (kernels == nullptr) {
+    imageEnhanceReference(pixels, out, width, height, region, radius, double(maxGain));
+  } else {
+    imageEnhanceBlocked(*kernels, pixels, out, width, height, region, radius, double(maxGain));
+  }
+}
+
+}  // namespace bmp::enhance
+
+BMP_JNI_METHOD(jintArray, ImageEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
+                                         jint width, jint height, jint radius, jint maxGain) {
+  using namespace bmp;
+  BMP_LOG_INFO("ImageEnhance  %d", int(maxGain));
+  jint count = 0;
+  if (!jni::checkPictureArgs(env, {{pixels, "pixels"}, {outPixels, "outPixels"}}, width, height,
+                             &count)) {
+    return nullptr;
+  }
+  jni::ArrayFrame frame(env);
+  const jint* in = frame.obtain(pixels);
+  if (in == nullptr) return nullptr;
+  jint* out = frame.obtain(outPixels);
+  if (out == nullptr) return nullptr;
+  enhance::imageEnhance(reinterpret_cast<const Argb*>(in), reinterpret_cast<Argb*>(out), width,
+                        height, radius, maxGain);
+  return frame.intResult(out, count);
+}

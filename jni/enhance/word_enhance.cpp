@@ -1,0 +1,117 @@
+// wordEnhance: every pixel of a gray text picture pushed away from the mean of its window
+// by a gain that is capped by maxGain and by the gain that would bring the window's
+// standard deviation to 150. The statistics are the text-window ones: sums divided by the
+// pixel count twice.
+#include <cmath>
+
+#include "binding.h"
+#include "enhance/block_stats.h"
+#include "enhance/enhance.h"
+
+namespace bmp::enhance {
+
+Region regionOf(int32_t width, int32_t height, int32_t radius) {
+  Region region;
+  if (radius < 0) return region;
+  // In 64 bits: a radius near 2^31 must give an empty region, not a wrapped bound.
+  const int64_t rowEnd = int64_t(height) - radius - 1;
+  const int64_t colEnd = int64_t(width) - radius - 1;
+  if (rowEnd <= radius || colEnd <= radius) return region;
+  // Now 2 × radius + 2 <= width, height, so the window side and (with width × height a
+  // jint) its area both fit in 32 bits.
+  region.first = radius;
+  region.rowEnd = int32_t(rowEnd);
+  region.colEnd = int32_t(colEnd);
+  return region;
+}
+
+namespace {
+
+// The output word of one pixel from its own blue value b and its window's M and V (V != 0).
+Argb wordValue(uint32_t b, double mean, double variance, double maxGain) {
+  const double limit = 150.0 / std::sqrt(variance);
+  const double gain = maxGain < limit ? maxGain : limit;
+  const double x = (double(b) - mean) * gain + mean;
+  return kOpaqueBlack + clampToByte(x) * 0x010101u;
+}
+
+void enhancePixelReference(const Argb* pixels, Argb* out, int32_t width, int32_t radius,
+                           double maxGain, int32_t i, int32_t j) {
+  const int32_t side = 2 * radius + 1;
+  const WindowRect rect{j - radius, i - radius, side, side};
+  const double mean = GetAvgOfWordEnhance(&rect, width, pixels);
+  const double variance = GetVarianceOfWordEnhance(&rect, width, pixels, mean);
+  if (variance == 0.0) return;
+  const size_t at = size_t(i) * size_t(width) + size_t(j);
+  out[at] = wordValue(blueOf(pixels[at]), mean, variance, maxGain);
+}
+
+void wordEnhanceReference(const Argb* pixels, Argb* out, int32_t width, const Region& region,
+                          int32_t radius, double maxGain) {
+  for (int32_t i = region.first; i < region.rowEnd; ++i) {
+    for (int32_t j = region.first; j < region.colEnd; ++j) {
+      enhancePixelReference(pixels, out, width, radius, maxGain, i, j);
+    }
+  }
+}
+
+void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* out,
+                        int32_t width, const Region& region, int32_t radius, double maxGain) {
+  const int32_t side = 2 * radius + 1;
+  const double n = double(side * side);
+  for (int32_t i = region.first; i < region.rowEnd; ++i) {
+    const Argb* windowRow = pixels + size_t(i - radius) * size_t(width);
+    const size_t rowAt = size_t(i) * size_t(width);
+    auto block = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
+      double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+      const Argb* topLeft = windowRow + (j0 - radius);
+      k.sums(topLeft, width, side, 0, sums);
+      for (int32_t l = 0; l < k.width; ++l) means[l] = sums[l] / n / n;
+      k.deviations(topLeft, width, side, 0, means, deviations);
+      for (int32_t l = skip; l < k.width; ++l) {
+        const double variance = deviations[l] / n / n;
+        if (variance == 0.0) continue;
+        const size_t at = rowAt + size_t(j0 + l);
+        out[at] = wordValue(blueOf(pixels[at]), means[l], variance, maxGain);
+      }
+    };
+    auto single = [&](int32_t j) {
+      enhancePixelReference(pixels, out, width, radius, maxGain, i, j);
+    };
+    coverRow(kernels, region.first, region.colEnd, block, single);
+  }
+}
+
+}  // namespace
+
+void wordEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
+                 int32_t maxGain, Path path) {
+  const Region region = regionOf(width, height, radius);
+  if (region.empty()) return;
+  const BlockKernels* kernels = blockKernelsFor(path);
+  if (kernels == nullptr) {
+    wordEnhanceReference(pixels, out, width, region, radius, double(maxGain));
+  } else {
+    wordEnhanceBlocked(*kernels, pixels, out, width, region, radius, double(maxGain));
+  }
+}
+
+}  // namespace bmp::enhance
+
+BMP_JNI_METHOD(jintArray, wordEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
+                                        jint width, jint height, jint radius, jint maxGain) {
+  using namespace bmp;
+  jint count = 0;
+  if (!jni::checkPictureArgs(env, {{pixels, "pixels"}, {outPixels, "outPixels"}}, width, height,
+                             &count)) {
+    return nullptr;
+  }
+  jni::ArrayFrame frame(env);
+  const jint* in = frame.obtain(pixels);
+  if (in == nullptr) return nullptr;
+  jint* out = frame.obtain(outPixels);
+  if (out == nullptr) return nullptr;
+  enhance::wordEnhance(reinterpret_cast<const Argb*>(in), reinterpret_cast<Argb*>(out), width,
+                       height, radius, maxGain);
+  return frame.intResult(out, count);
+}
