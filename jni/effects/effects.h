@@ -1,0 +1,64 @@
+// Artistic effects on plain buffers: relief, edge stroke and pencil sketch.
+//
+// Each effect has a straightforward reference form, written exactly as the effect is
+// defined (visiting order, in-place dependencies and all), and a fast form that gives
+// the same bits. The fast form takes the vector level explicitly so that tests can run
+// every path the processor has; Level::Scalar runs the reference form.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu.h"
+#include "pixel.h"
+
+namespace bmp {
+
+// ---- Relief ----------------------------------------------------------------------
+// Visits the picture column by column (top to bottom, columns left to right) and
+// compares each pixel with the unchanged word two places earlier in that sequence (0
+// for the first pixel): v = clamp(grayLevel(dR, dG, dB), 0, 255) with each channel
+// difference offset by 128; the pixel keeps its own alpha. In place.
+void convertReliefReference(PixelBuffer picture);
+void convertRelief(PixelBuffer picture, cpu::Level level);
+inline void convertRelief(PixelBuffer picture) { convertRelief(picture, cpu::best()); }
+
+// The relief level of `cur` against its reference word, 0-255.
+uint32_t reliefLevel(Argb cur, Argb ref);
+
+// ---- Edge stroke -----------------------------------------------------------------
+// Replaces `picture` by its gray picture (alpha kept), then writes into `out` (width x
+// height words, previous content never read) the Sobel strength min(|V| + |H|, 255),
+// 0 on the border, inverted (255 - s) unless `lightEdges`; output words have alpha 0.
+void convertStrokeReference(PixelBuffer picture, Argb* out, bool lightEdges);
+void convertStroke(PixelBuffer picture, Argb* out, bool lightEdges, cpu::Level level);
+inline void convertStroke(PixelBuffer picture, Argb* out, bool lightEdges) {
+  convertStroke(picture, out, lightEdges, cpu::best());
+}
+
+// ---- Pencil sketch ---------------------------------------------------------------
+constexpr int kSketchReach = 60;
+constexpr int kSketchTaps = 2 * kSketchReach + 1;
+
+// The normalised single-precision Gaussian (sigma 20) for offsets -60 .. 60, element
+// o + 60 for offset o, built exactly as the blur uses it on every call.
+void buildSketchKernel(float kernel[121]);
+// The same Gaussian before normalisation; returns the single-precision sum of the
+// weights in increasing offset order, by which buildSketchKernel divides.
+float buildSketchWeights(float weights[121]);
+
+// The colour dodge of gray level g by blurred inverted level b, both 0-255:
+// min(g + (b * g) / (255 - b), 255) in unsigned integers. At b = 255 the blend has no
+// value; it can only happen where g is 0, and gives 0 (black), the value the blend has
+// for g = 0 at every other b.
+uint32_t colourDodge(uint32_t g, uint32_t b);
+
+// `pixels` (the input, overwritten with the blurred inverted gray levels as plain
+// integers 0-255) and `out` (width x height words, incoming content never read, ends
+// holding opaque gray words).
+void convertSketchReference(Argb* out, PixelBuffer pixels);
+void convertSketch(Argb* out, PixelBuffer pixels, cpu::Level level);
+inline void convertSketch(Argb* out, PixelBuffer pixels) {
+  convertSketch(out, pixels, cpu::best());
+}
+
+}  // namespace bmp

@@ -1,0 +1,582 @@
+// Relief, edge stroke and pencil sketch on plain buffers: hand-worked pictures against
+// the reference forms, and every vector path against the reference on random pictures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "tone/tone.h"
+
+namespace {
+
+using bmp::Argb;
+using bmp::PixelBuffer;
+using bmp::cpu::Level;
+using Words = std::vector<Argb>;
+
+constexpr Argb kWhite = 0xFFFFFFFFu;
+constexpr Argb kBlack = 0xFF000000u;
+
+// Opaque gray word of level v.
+constexpr Argb gray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
+
+Words randomPicture(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Words p(n);
+  for (Argb& w : p) w = rng();
+  return p;
+}
+
+// Random pictures with flat patches and small steps as well as noise, so that the
+// clamps, the exact-integer sums and the flat-area rounding all show up.
+Words mixedPicture(int width, int height, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Words p(size_t(width) * size_t(height));
+  const Argb base = rng();
+  for (size_t i = 0; i < p.size(); ++i) {
+    switch (rng() % 4) {
+      case 0: p[i] = rng(); break;
+      case 1: p[i] = base; break;
+      case 2: p[i] = gray(rng() % 256) ^ (rng() & 0x7F000000u); break;
+      default: p[i] = i > 0 ? p[i - 1] + (rng() % 3) * 0x010101u : base; break;
+    }
+  }
+  return p;
+}
+
+std::vector<Level> fastLevels() {
+  std::vector<Level> levels;
+  for (Level l : {Level::Sse2, Level::Avx2, Level::Neon}) {
+    if (bmp::cpu::runs(l)) levels.push_back(l);
+  }
+  return levels;
+}
+
+// ---- Relief ----------------------------------------------------------------------
+
+Words relief(Words p, int width, int height) {
+  bmp::convertReliefReference(PixelBuffer{p.data(), width, height});
+  return p;
+}
+
+TEST(ReliefLevel, ChannelDifferencesThroughTheGrayWeights) {
+  struct Case {
+    Argb cur, ref;
+    uint32_t level;
+  };
+  const Case cases[] = {
+      {gray(50), gray(50), 127},   // equal: three differences of 128 sum to just under 128
+      {gray(51), gray(50), 129},   // one brighter
+      {gray(49), gray(50), 127},   // one darker
+      {gray(227), gray(100), 255}, {gray(255), gray(0), 255},  // 127 or more brighter
+      {gray(73), gray(200), 0},    {gray(0), gray(255), 0},    // 127 or more darker
+      {gray(100), gray(200), 28},  // 100 darker
+      {0x00FF0000, 0, 204},        // 383 * 0.3 + 128 * 0.59 + 128 * 0.11 = 204.5
+      {0x0000FF00, 0x000000FF, 250},  // 38.4 + 225.97 - 13.97
+      {0x12345678, 0x99345678, 127},  // the alphas never take part
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bmp::reliefLevel(c.cur, c.ref), c.level) << std::hex << c.cur << " " << c.ref;
+  }
+}
+
+TEST(Relief, WorkedPictures) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Words in, out;
+  };
+  const Argb g127 = gray(127), w = kWhite, b = kBlack;
+  const Case cases[] = {
+      {"flat black, first pixel against 0", 3, 2, Words(6, b), Words(6, gray(127))},
+      {"flat white: the first pixel is 255", 2, 3, Words(6, w), {w, g127, g127, g127, g127, g127}},
+      {"alpha of each pixel's own word", 2, 1, {0x40FFFFFF, 0x80FFFFFF}, {0x40FFFFFF, 0x807F7F7F}},
+      // Black over white: the tops of columns 1 and 2 meet the white bottom of the column
+      // before them.
+      {"3 x 4 black over white", 3, 4, {b, b, b, b, b, b, w, w, w, w, w, w},
+       {g127, gray(0), gray(0), g127, gray(0), gray(0), w, w, w, w, w, w}},
+      // One row: against 0, then the first pixel, then two columns to the left.
+      {"height 1", 6, 1, {gray(0), gray(1), gray(127), gray(0), gray(27), gray(255)},
+       {g127, gray(129), w, g127, gray(28), w}},
+      {"width 1", 1, 6, {gray(0), gray(1), gray(127), gray(0), gray(27), gray(255)},
+       {g127, gray(129), w, g127, gray(28), w}},
+      // Two rows: each pixel of column x >= 1 against the same row of column x - 1.
+      {"height 2", 3, 2, {gray(0), gray(127), gray(0), gray(1), gray(1), gray(255)},
+       {g127, w, gray(0), gray(129), g127, w}},
+      // Three rows: row 0 against row 1 of the previous column, row 1 against row 2.
+      {"height 3", 2, 3, {gray(0), gray(2), gray(1), gray(100), gray(200), gray(129)},
+       {g127, gray(129), gray(129), gray(28), w, w}},
+      {"empty", 0, 4, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(relief(c.in, c.width, c.height), c.out) << c.name;
+  }
+}
+
+// The column-major sequence and its reference two places back, read from an untouched
+// copy: what the in-place pass with its two carried words must equal.
+Words reliefFromCopy(const Words& in, int width, int height) {
+  Words out(in.size());
+  auto seq = [&](int64_t k) { return size_t((k % height) * width + k / height); };
+  const int64_t n = int64_t(width) * height;
+  for (int64_t k = 0; k < n; ++k) {
+    const Argb ref = k >= 2 ? in[seq(k - 2)] : k == 1 ? in[seq(0)] : 0;
+    out[seq(k)] = bmp::grayWord(bmp::alphaOf(in[seq(k)]), bmp::reliefLevel(in[seq(k)], ref));
+  }
+  return out;
+}
+
+TEST(Relief, InPlacePassEqualsReadingAnUntouchedCopy) {
+  uint32_t seed = 1;
+  for (auto [w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {5, 1}, {1, 9}, {2, 2}, {7, 3}, {4, 11}}) {
+    const Words in = mixedPicture(w, h, seed++);
+    EXPECT_EQ(relief(in, w, h), reliefFromCopy(in, w, h)) << w << "x" << h;
+  }
+}
+
+TEST(Relief, FastPathsMatchTheReference) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int w = 0; w <= 40; ++w) {
+    for (int h : {0, 1, 2, 3, 4, 7}) sizes.push_back({w, h});
+  }
+  for (int w : {61, 62, 121, 122, 200, 511, 512, 513, 1023, 1025, 1100}) {
+    for (int h : {1, 2, 3, 5}) sizes.push_back({w, h});
+  }
+  uint32_t seed = 100;
+  for (auto [w, h] : sizes) {
+    const Words in = mixedPicture(w, h, seed++);
+    const Words expected = relief(in, w, h);
+    for (Level level : fastLevels()) {
+      Words fast = in;
+      bmp::convertRelief(PixelBuffer{fast.data(), w, h}, level);
+      ASSERT_EQ(fast, expected) << bmp::cpu::name(level) << " " << w << "x" << h;
+    }
+  }
+}
+
+// ---- Edge stroke -----------------------------------------------------------------
+
+struct StrokeRun {
+  Words gray, out;
+};
+
+StrokeRun stroke(Words p, int width, int height, bool lightEdges, Level level = Level::Scalar,
+                 Argb outFill = 0x5A5A5A5Au) {
+  Words out(p.size(), outFill);
+  bmp::convertStroke(PixelBuffer{p.data(), width, height}, out.data(), lightEdges, level);
+  return {p, out};
+}
+
+// Output words hold the level in red, green and blue, alpha 0.
+Words levels(std::initializer_list<uint32_t> values) {
+  Words w;
+  for (uint32_t v : values) w.push_back(v * 0x010101u);
+  return w;
+}
+
+Words inverted(const Words& words) {
+  Words w = words;
+  for (Argb& v : w) v ^= 0x00FFFFFFu;
+  return w;
+}
+
+TEST(Stroke, WorkedPictures) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Words in, light;
+  };
+  const Argb b = kBlack, w = kWhite;
+  Words dot(25, b);
+  dot[12] = w;
+  const Argb c0 = gray(170), c1 = gray(180), c2 = gray(190), c3 = gray(200);
+  const Case cases[] = {
+      // Each neighbour of the dot sees |V| + |H| = 510.
+      {"white dot on black", 5, 5, dot,
+       levels({0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0})},
+      // |H| = 1020 on either side of the boundary, clamped.
+      {"vertical boundary", 6, 4, {b, b, b, w, w, w, b, b, b, w, w, w, b, b, b, w, w, w, b, b, b, w, w, w},
+       levels({0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0})},
+      // Gray levels rising by 10 a column (all four are their own gray level): 4 * 2 * 10.
+      {"gradient", 4, 4, {c0, c1, c2, c3, c0, c1, c2, c3, c0, c1, c2, c3, c0, c1, c2, c3},
+       levels({0, 0, 0, 0, 0, 80, 80, 0, 0, 80, 80, 0, 0, 0, 0, 0})},
+      {"flat colour", 4, 3, Words(12, 0xFF3377AA), Words(12, 0)},
+      {"2 wide: border only", 2, 4, randomPicture(8, 1), Words(8, 0)},
+      {"2 high: border only", 5, 2, randomPicture(10, 2), Words(10, 0)},
+      {"1 x 1", 1, 1, {w}, Words(1, 0)},
+      {"empty", 3, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stroke(c.in, c.width, c.height, true).out, c.light) << c.name;
+    EXPECT_EQ(stroke(c.in, c.width, c.height, false).out, inverted(c.light)) << c.name;
+  }
+}
+
+TEST(Stroke, LeavesTheGrayPictureAndIgnoresWhatOutHeld) {
+  const int w = 9, h = 7;
+  const Words in = randomPicture(size_t(w) * h, 5);
+  Words expectedGray(in.size());
+  bmp::convertGrayPixels(in.data(), expectedGray.data(), in.size());
+  for (bool light : {true, false}) {
+    const StrokeRun zeros = stroke(in, w, h, light, Level::Scalar, 0);
+    const StrokeRun ones = stroke(in, w, h, light, Level::Scalar, 0xFFFFFFFFu);
+    EXPECT_EQ(zeros.gray, expectedGray);
+    EXPECT_EQ(zeros.out, ones.out);
+    for (Argb v : zeros.out) EXPECT_EQ(v >> 24, 0u);
+  }
+}
+
+TEST(Stroke, FastPathsMatchTheReference) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int w = 0; w <= 40; ++w) {
+    for (int h : {0, 1, 2, 3, 4, 5, 8}) sizes.push_back({w, h});
+  }
+  for (int w : {61, 62, 121, 122, 200}) {
+    for (int h : {3, 9, 30}) sizes.push_back({w, h});
+  }
+  uint32_t seed = 300;
+  for (auto [w, h] : sizes) {
+    const Words in = mixedPicture(w, h, seed++);
+    for (bool light : {true, false}) {
+      const StrokeRun expected = stroke(in, w, h, light);
+      for (Level level : fastLevels()) {
+        const StrokeRun fast = stroke(in, w, h, light, level, 0xA5A5A5A5u);
+        ASSERT_EQ(fast.out, expected.out) << bmp::cpu::name(level) << " " << w << "x" << h << " " << light;
+        ASSERT_EQ(fast.gray, expected.gray) << bmp::cpu::name(level) << " " << w << "x" << h;
+      }
+    }
+  }
+}
+
+// ---- Pencil sketch ---------------------------------------------------------------
+
+struct SketchRun {
+  Words out, blurred;
+};
+
+SketchRun sketch(Words p, int width, int height, Level level = Level::Scalar,
+                 Argb outFill = 0x12345678u) {
+  Words out(p.size(), outFill);
+  if (level == Level::Scalar) {
+    bmp::convertSketchReference(out.data(), PixelBuffer{p.data(), width, height});
+  } else {
+    bmp::convertSketch(out.data(), PixelBuffer{p.data(), width, height}, level);
+  }
+  return {out, p};
+}
+
+TEST(SketchKernel, WeightsAndNormalisation) {
+  float w[121], k[121];
+  const float sum = bmp::buildSketchWeights(w);
+  EXPECT_EQ(w[60], 0.019947113f);
+  EXPECT_EQ(sum, 0.99751621f);
+  std::memset(k, 0x7F, sizeof k);  // what the array held before never matters
+  bmp::buildSketchKernel(k);
+  EXPECT_EQ(k[60], 0.019996781f);
+  EXPECT_EQ(k[0], 0.00022214428f);
+  float z = 0.0f;
+  for (int i = 0; i < 121; ++i) {
+    EXPECT_EQ(k[i], k[120 - i]) << i;
+    EXPECT_EQ(k[i], w[i] / sum) << i;
+    z = z + k[i];
+  }
+  EXPECT_EQ(z, 0.99999994f);  // the interior renormalisation is not 1
+}
+
+// For b < 255 the dodge is also min(255, g * 255 / (255 - b)); at 255 it gives black.
+TEST(ColourDodge, EveryPair) {
+  for (uint32_t g = 0; g < 256; ++g) {
+    for (uint32_t b = 0; b < 255; ++b) {
+      const uint32_t r = g + (b * g) / (255 - b);
+      const uint32_t alt = (g * 255) / (255 - b);
+      ASSERT_EQ(bmp::colourDodge(g, b), r > 255 ? 255 : r) << g << " " << b;
+      ASSERT_EQ(bmp::colourDodge(g, b), alt > 255 ? 255 : alt) << g << " " << b;
+    }
+    EXPECT_EQ(bmp::colourDodge(g, 255), 0u) << g;
+  }
+}
+
+TEST(Sketch, WorkedPictures) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Words in, out, blurred;
+  };
+  const Case cases[] = {
+      {"1 x 1 white", 1, 1, {kWhite}, {kWhite}, {0}},
+      {"3 x 1", 3, 1, {0xFF282828, 0xFF808080, kWhite}, {0xFF464646, 0xFFB9B9B9, kWhite}, {114, 80, 64}},
+      {"9 x 4 of 128", 9, 4, Words(36, 0xFF808080), Words(36, kWhite), Words(36, 128)},
+      // Blurred 255 at a black pixel: no value for the dodge, black given.
+      {"1 x 1 black", 1, 1, {kBlack}, {kBlack}, {255}},
+      {"7 x 5 black", 7, 5, Words(35, kBlack), Words(35, kBlack), Words(35, 255)},
+      {"transparent input comes out opaque", 2, 1, {0x00FFFFFF, 0x00FFFFFF}, {kWhite, kWhite}, {0, 0}},
+      {"empty", 0, 3, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const SketchRun r = sketch(c.in, c.width, c.height);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.blurred, c.blurred) << c.name;
+  }
+}
+
+// A flat picture does not stay flat: the in-place passes and the truncations leave
+// 155 in the upper left, 154 and 153 towards the lower right.
+TEST(Sketch, FlatPictureComesOutUneven) {
+  const SketchRun r = sketch(Words(35, 0xFF646464), 7, 5);
+  const Words blurred = {155, 155, 155, 155, 154, 154, 154,  //
+                         155, 155, 155, 155, 154, 154, 154,  //
+                         155, 155, 155, 155, 154, 154, 154,  //
+                         155, 155, 155, 155, 153, 153, 153,  //
+                         154, 154, 154, 154, 153, 153, 153};
+  EXPECT_EQ(r.blurred, blurred);
+  for (size_t i = 0; i < r.out.size(); ++i) {
+    const uint32_t expected = blurred[i] == 155 ? 255 : blurred[i] == 154 ? 252 : 250;
+    EXPECT_EQ(r.out[i], gray(expected)) << i;
+    EXPECT_EQ(r.out[i], gray(bmp::colourDodge(100, blurred[i]))) << i;
+  }
+}
+
+TEST(Sketch, LargeBlackPictureBlursTo253) {
+  const SketchRun r = sketch(Words(130 * 130, kBlack), 130, 130);
+  EXPECT_EQ(r.blurred, Words(130 * 130, 253));
+  EXPECT_EQ(r.out, Words(130 * 130, kBlack));
+}
+
+TEST(Sketch, WhatOutHeldNeverMatters) {
+  const Words in = randomPicture(11 * 6, 9);
+  EXPECT_EQ(sketch(in, 11, 6, Level::Scalar, 0).out, sketch(in, 11, 6, Level::Scalar, 0xFFFFFFFF).out);
+}
+
+TEST(Sketch, FastPathsMatchTheReference) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int w = 0; w <= 40; ++w) {
+    for (int h : {0, 1, 3, 8, 13}) sizes.push_back({w, h});
+  }
+  for (auto s : {std::pair{61, 62}, {62, 61}, {121, 122}, {122, 121}, {200, 49}, {49, 200},
+                 {7, 250}, {250, 7}, {123, 97}, {3, 301}, {301, 3}, {243, 5}}) {
+    sizes.push_back(s);
+  }
+  uint32_t seed = 500;
+  for (auto [w, h] : sizes) {
+    const Words in = mixedPicture(w, h, seed++);
+    const SketchRun expected = sketch(in, w, h);
+    for (Level level : fastLevels()) {
+      const SketchRun fast = sketch(in, w, h, level, 0xA5A5A5A5u);
+      ASSERT_EQ(fast.blurred, expected.blurred) << bmp::cpu::name(level) << " " << w << "x" << h;
+      ASSERT_EQ(fast.out, expected.out) << bmp::cpu::name(level) << " " << w << "x" << h;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- The three native methods through a fake JNI environment ----------------------
+
+#include "fake_jni.h"
+
+extern "C" {
+jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertRelief(JNIEnv*, jclass, jintArray, jint, jint);
+jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertStrokeByArr(JNIEnv*, jclass, jintArray, jintArray,
+                                                                            jint, jint, jboolean);
+jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertSketch(JNIEnv*, jclass, jintArray, jintArray, jint,
+                                                                       jint);
+}
+
+namespace {
+
+using fakejni::FakeVm;
+using fakejni::Storage;
+using Strings = std::vector<std::string>;
+using Ints = std::vector<int32_t>;
+
+Ints ints(const Words& w) { return Ints(w.begin(), w.end()); }
+
+// The three methods behind one shape: `first` and `second` are the two arrays in Java
+// parameter order (convertRelief has only the first).
+struct EffectCall {
+  const char* name;
+  const char* firstName;
+  const char* secondName;  // null: one array
+  jintArray (*call)(JNIEnv*, jintArray first, jintArray second, jint width, jint height);
+};
+
+const EffectCall kEffects[] = {
+    {"convertRelief", "pixels", nullptr,
+     [](JNIEnv* env, jintArray first, jintArray, jint w, jint h) {
+       return Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertRelief(env, nullptr, first, w, h);
+     }},
+    {"convertStrokeByArr", "pixels", "outPixels",
+     [](JNIEnv* env, jintArray first, jintArray second, jint w, jint h) {
+       return Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertStrokeByArr(env, nullptr, first, second, w, h,
+                                                                                JNI_TRUE);
+     }},
+    {"convertSketch", "outPixels", "pixels",
+     [](JNIEnv* env, jintArray first, jintArray second, jint w, jint h) {
+       return Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertSketch(env, nullptr, first, second, w, h);
+     }},
+};
+
+class EffectsFrame : public testing::TestWithParam<Storage> {};
+
+TEST_P(EffectsFrame, ReliefWorksInPlaceAndReturnsACopy) {
+  FakeVm vm(GetParam());
+  const Words in = {kBlack, kBlack, kBlack, kWhite, kWhite, kWhite};
+  jintArray pixels = vm.newIntArray(ints(in), "pixels");
+  jintArray result = Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertRelief(vm.env(), nullptr, pixels, 3, 2);
+  ASSERT_NE(result, nullptr);
+  const Ints expected = ints(relief(in, 3, 2));
+  EXPECT_EQ(vm.ints(result), expected);
+  EXPECT_EQ(vm.ints(pixels), expected);
+  EXPECT_EQ(vm.outstandingBuffers(), 0);
+  EXPECT_TRUE(vm.faults().empty());
+  EXPECT_EQ(vm.calls(), (Strings{"GetArrayLength pixels", "GetIntArrayElements pixels", "NewIntArray 6",
+                                 "SetIntArrayRegion result1 0 6", "ReleaseIntArrayElements pixels 0"}));
+}
+
+TEST_P(EffectsFrame, StrokeObtainsOutPixelsFirstAndLeavesTheGrayPicture) {
+  const int w = 5, h = 4;
+  const Words in = randomPicture(size_t(w) * h, 21);
+  Words gray(in.size());
+  bmp::convertGrayPixels(in.data(), gray.data(), in.size());
+  // Any non-zero jboolean byte means light edges.
+  for (jboolean light : {jboolean(0), jboolean(1), jboolean(2), jboolean(0x80)}) {
+    SCOPED_TRACE(int(light));
+    FakeVm vm(GetParam());
+    jintArray pixels = vm.newIntArray(ints(in), "pixels");
+    jintArray out = vm.newIntArray(Ints(in.size(), 0x77777777), "outPixels");
+    jintArray result = Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertStrokeByArr(vm.env(), nullptr, pixels,
+                                                                                         out, w, h, light);
+    ASSERT_NE(result, nullptr);
+    const Ints expected = ints(stroke(in, w, h, light != 0).out);
+    EXPECT_EQ(vm.ints(result), expected);
+    EXPECT_EQ(vm.ints(out), expected);
+    EXPECT_EQ(vm.ints(pixels), ints(gray));
+    EXPECT_EQ(vm.outstandingBuffers(), 0);
+    EXPECT_TRUE(vm.faults().empty());
+    EXPECT_EQ(vm.calls(),
+              (Strings{"GetArrayLength pixels", "GetArrayLength outPixels", "GetIntArrayElements outPixels",
+                       "GetIntArrayElements pixels", "NewIntArray 20", "SetIntArrayRegion result1 0 20",
+                       "ReleaseIntArrayElements outPixels 0", "ReleaseIntArrayElements pixels 0"}));
+  }
+}
+
+TEST_P(EffectsFrame, SketchTakesTheOutputArrayFirstAndObtainsPixelsFirst) {
+  FakeVm vm(GetParam());
+  jintArray out = vm.newIntArray(Ints(3, 0x13572468), "outPixels");
+  jintArray pixels = vm.newIntArray({int32_t(0xFF282828), int32_t(0xFF808080), -1}, "pixels");
+  jintArray result = Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertSketch(vm.env(), nullptr, out, pixels, 3, 1);
+  ASSERT_NE(result, nullptr);
+  const Ints drawing = {int32_t(0xFF464646), int32_t(0xFFB9B9B9), -1};
+  EXPECT_EQ(vm.ints(result), drawing);
+  EXPECT_EQ(vm.ints(out), drawing);
+  EXPECT_EQ(vm.ints(pixels), (Ints{114, 80, 64}));
+  EXPECT_EQ(vm.outstandingBuffers(), 0);
+  EXPECT_TRUE(vm.faults().empty());
+  EXPECT_EQ(vm.calls(), (Strings{"GetArrayLength outPixels", "GetArrayLength pixels", "GetIntArrayElements pixels",
+                                 "GetIntArrayElements outPixels", "NewIntArray 3", "SetIntArrayRegion result1 0 3",
+                                 "ReleaseIntArrayElements pixels 0", "ReleaseIntArrayElements outPixels 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CopiesAndOwnStorage, EffectsFrame, testing::Values(Storage::Copies, Storage::Direct));
+
+TEST(EffectsFrameAll, EmptyPicturesGiveEmptyResultsAndTouchNoElement) {
+  for (const EffectCall& m : kEffects) {
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{0, 0}}) {
+      SCOPED_TRACE(testing::Message() << m.name << " " << w << "x" << h);
+      FakeVm vm;
+      const Ints content = {1, 2, 3};
+      jintArray first = vm.newIntArray(content, m.firstName);
+      jintArray second = m.secondName ? vm.newIntArray(content, m.secondName) : nullptr;
+      jintArray result = m.call(vm.env(), first, second, w, h);
+      ASSERT_NE(result, nullptr);
+      EXPECT_TRUE(vm.ints(result).empty());
+      EXPECT_EQ(vm.ints(first), content);
+      if (second) {
+        EXPECT_EQ(vm.ints(second), content);
+      }
+      EXPECT_EQ(vm.outstandingBuffers(), 0);
+    }
+  }
+}
+
+TEST(EffectsFrameAll, BadArgumentsThrowBeforeAnyArrayIsTouched) {
+  struct Case {
+    int firstLength, secondLength;  // -1: a null array
+    jint width, height;
+    const char* exception;
+    const char* message;  // %1 and %2 stand for the first and the second array's names
+  };
+  const Case cases[] = {
+      {-1, 4, 2, 2, "java/lang/NullPointerException", "%1 must not be null"},
+      {4, -1, 2, 2, "java/lang/NullPointerException", "%2 must not be null"},
+      {4, 4, -1, 2, "java/lang/IllegalArgumentException", "width must not be negative, got -1"},
+      {4, 4, 2, -3, "java/lang/IllegalArgumentException", "height must not be negative, got -3"},
+      {4, 4, 65536, 65536, "java/lang/IllegalArgumentException",
+       "width 65536 \xC3\x97 height 65536 is 4294967296 elements, more than a Java array holds"},
+      {3, 4, 2, 2, "java/lang/IllegalArgumentException", "%1 holds 3 elements, width 2 \xC3\x97 height 2 needs 4"},
+      {4, 3, 2, 2, "java/lang/IllegalArgumentException", "%2 holds 3 elements, width 2 \xC3\x97 height 2 needs 4"},
+  };
+  for (const EffectCall& m : kEffects) {
+    for (const Case& c : cases) {
+      if (m.secondName == nullptr && c.secondLength != 4) continue;
+      std::string message = c.message;
+      for (auto [mark, name] : {std::pair{"%1", m.firstName}, std::pair{"%2", m.secondName}}) {
+        const size_t at = message.find(mark);
+        if (at != std::string::npos) message.replace(at, 2, name);
+      }
+      SCOPED_TRACE(testing::Message() << m.name << ": " << message);
+      FakeVm vm;
+      const Ints firstContent(size_t(c.firstLength < 0 ? 0 : c.firstLength), 0x12345678);
+      const Ints secondContent(size_t(c.secondLength < 0 ? 0 : c.secondLength), 0x0BADF00D);
+      jintArray first = c.firstLength < 0 ? nullptr : vm.newIntArray(firstContent, m.firstName);
+      jintArray second =
+          m.secondName == nullptr || c.secondLength < 0 ? nullptr : vm.newIntArray(secondContent, m.secondName);
+      EXPECT_EQ(m.call(vm.env(), first, second, c.width, c.height), nullptr);
+      EXPECT_EQ(vm.pendingClass(), c.exception);
+      EXPECT_EQ(vm.pendingMessage(), message);
+      for (const std::string& call : vm.calls()) {
+        EXPECT_EQ(call.find("Elements"), std::string::npos) << call;
+        EXPECT_EQ(call.find("NewIntArray"), std::string::npos) << call;
+      }
+      if (first) {
+        EXPECT_EQ(vm.ints(first), firstContent);
+      }
+      if (second) {
+        EXPECT_EQ(vm.ints(second), secondContent);
+      }
+    }
+  }
+}
+
+// A VM that cannot hand out a buffer or create the result has an exception pending:
+// the method returns null at once, having released whatever it held.
+TEST(EffectsFrameAll, VmFailuresReachTheCallerWithNothingHeld) {
+  for (const EffectCall& m : kEffects) {
+    const int arrays = m.secondName ? 2 : 1;
+    struct Case {
+      int failElements, failNewArray, releases;
+    };
+    std::vector<Case> cases = {{0, -1, 0}, {-1, 0, arrays}};
+    if (arrays == 2) cases.push_back({1, -1, 1});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << m.name << " " << c.failElements << " " << c.failNewArray);
+      FakeVm vm;
+      jintArray first = vm.newIntArray(Ints(4, -1), m.firstName);
+      jintArray second = m.secondName ? vm.newIntArray(Ints(4, -1), m.secondName) : nullptr;
+      vm.failElementsCall(c.failElements);
+      vm.failNewArrayCall(c.failNewArray);
+      EXPECT_EQ(m.call(vm.env(), first, second, 2, 2), nullptr);
+      EXPECT_EQ(vm.pendingClass(), "java/lang/OutOfMemoryError");
+      EXPECT_EQ(vm.outstandingBuffers(), 0);
+      int releases = 0;
+      for (const std::string& call : vm.calls()) releases += call.rfind("Release", 0) == 0;
+      EXPECT_EQ(releases, c.releases);
+      EXPECT_TRUE(vm.faults().empty());
+    }
+  }
+}
+
+}  // namespace
