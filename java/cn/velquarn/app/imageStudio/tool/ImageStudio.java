@@ -256,16 +256,21 @@ public final class ImageStudio {
         Path[] inOut = inAndOut(e.command, cl.positional, "OUT");
         Picture input = inOut[0] == null ? SamplePicture.create() : Picture.read(inOut[0]);
         if (e == Effect.IMAGE_ENHANCE) {
-            err.println(filtered()
-                    ? "imagestudio: note: ImageEnhance's log lines (up to three per pixel) are hidden;"
-                            + " set IMAGESTUDIO_NATIVE_LOG=1 to see them"
-                    : "imagestudio: note: ImageEnhance logs up to three lines per pixel to stderr; run"
-                            + " through ./imagestudio to hide them, or redirect stderr");
+            logNote(err);
         }
         Picture result = e.run(input, s);
         result.writePng(inOut[1], e.keepsAlpha);
         out.println("wrote " + inOut[1] + " (" + e.command + ", " + result.width + " x " + result.height + ")");
         return OK;
+    }
+
+    /** Tells the user about ImageEnhance's log lines and how to see or hide them. */
+    private static void logNote(PrintStream err) {
+        err.println(filtered()
+                ? "imagestudio: note: ImageEnhance's log lines (up to three per pixel) are hidden;"
+                        + " set IMAGESTUDIO_NATIVE_LOG=1 to see them"
+                : "imagestudio: note: ImageEnhance logs up to three lines per pixel to stderr; run"
+                        + " through ./imagestudio to hide them, or redirect stderr");
     }
 
     private static boolean filtered() {
@@ -456,38 +461,63 @@ public final class ImageStudio {
         }
     }
 
-    /** The sheet for a picture: the picture and every method's result, labelled. */
-    static ContactSheet contactSheet(Picture input, PrintStream err) throws UsageException {
+    /** Every variant's result on one picture (null where the library lacks the method). */
+    private static final class Gallery {
+        final Picture input;
+        final List<Variant> variants = variants();
+        final List<Picture> results = new ArrayList<>();
+        final PrintJob job;
+        final PrintJob.Raster raster;
+
+        Gallery(Picture input, PrintStream err) throws UsageException {
+            this.input = input;
+            logNote(err);
+            for (Variant v : variants) {
+                results.add(tryRun(v, input, err));
+            }
+            job = new PrintJob(Math.max(PrintJob.DEFAULT_LINE_WIDTH, input.width), PrintJob.Mode.DITHER, false);
+            raster = tryPrint(job, job.prepare(input), err);
+        }
+
+        ContactSheet sheet() {
+            ContactSheet sheet = new ContactSheet();
+            sheet.add("input", input.toImage(false));
+            for (int i = 0; i < variants.size(); i++) {
+                Variant v = variants.get(i);
+                Picture r = results.get(i);
+                if (r == null) {
+                    sheet.addNote(v.label, "not in this library yet");
+                } else {
+                    sheet.add(v.label, r.toImage(v.effect.keepsAlpha));
+                }
+            }
+            if (raster == null) {
+                sheet.addNote("print preview", "not in this library yet");
+            } else {
+                sheet.add("print preview (" + job.lineWidth + " dots)", PrintJob.preview(raster).toImage(false));
+            }
+            return sheet;
+        }
+    }
+
+    /**
+     * The picture a sheet shows: over white, and reduced to the sample's width on its longer
+     * side, so that a sheet of a large photograph stays a sensible size.
+     */
+    static Picture sheetInput(Picture input) {
         Picture p = input.overWhite();
         int longer = Math.max(p.width, p.height);
         if (longer > SamplePicture.WIDTH) {
             p = p.scaledToWidth(Math.max(1, (int) ((long) p.width * SamplePicture.WIDTH / longer)));
         }
-        ContactSheet sheet = new ContactSheet();
-        sheet.add("input", p.toImage(false));
-        for (Variant v : variants()) {
-            Picture r = tryRun(v, p, err);
-            if (r == null) {
-                sheet.addNote(v.label, "not in this library yet");
-            } else {
-                sheet.add(v.label, r.toImage(v.effect.keepsAlpha));
-            }
-        }
-        PrintJob job = new PrintJob(Math.max(PrintJob.DEFAULT_LINE_WIDTH, p.width), PrintJob.Mode.DITHER, false);
-        PrintJob.Raster raster = tryPrint(job, job.prepare(p), err);
-        if (raster == null) {
-            sheet.addNote("print preview", "not in this library yet");
-        } else {
-            sheet.add("print preview (" + job.lineWidth + " dots)", PrintJob.preview(raster).toImage(false));
-        }
-        return sheet;
+        return p;
     }
 
     private static int sheet(List<String> words, PrintStream out, PrintStream err) throws UsageException, IOException {
         CommandLine cl = CommandLine.parse("sheet", words, Collections.emptySet(), Collections.emptySet());
         Path[] inOut = inAndOut("sheet", cl.positional, "OUT.png");
         Picture input = inOut[0] == null ? SamplePicture.create() : Picture.read(inOut[0]);
-        ContactSheet sheet = contactSheet(input, err);
+        ContactSheet sheet = new Gallery(sheetInput(input), err).sheet();
         Picture.writePng(sheet.render(), inOut[1]);
         out.println("wrote " + inOut[1] + " (" + sheet.size() + " pictures)");
         return OK;
@@ -508,9 +538,11 @@ public final class ImageStudio {
         List<String> written = new ArrayList<>();
         sample.writePng(dir.resolve("sample.png"), false);
         written.add("sample.png");
+        Gallery gallery = new Gallery(sample, err);
         int skipped = 0;
-        for (Variant v : variants()) {
-            Picture r = tryRun(v, sample, err);
+        for (int i = 0; i < gallery.variants.size(); i++) {
+            Variant v = gallery.variants.get(i);
+            Picture r = gallery.results.get(i);
             if (r == null) {
                 skipped++;
                 continue;
@@ -518,17 +550,14 @@ public final class ImageStudio {
             r.writePng(dir.resolve(v.file), v.effect.keepsAlpha);
             written.add(v.file);
         }
-        PrintJob job = new PrintJob(PrintJob.DEFAULT_LINE_WIDTH, PrintJob.Mode.DITHER, false);
-        PrintJob.Raster raster = tryPrint(job, job.prepare(sample), err);
-        if (raster == null) {
+        if (gallery.raster == null) {
             skipped++;
         } else {
             PrintOutputs o = PrintOutputs.stem(dir.resolve("print").toString());
-            writePrintOutputs(raster, o, new PrintStream(java.io.OutputStream.nullOutputStream()));
+            writePrintOutputs(gallery.raster, o, new PrintStream(java.io.OutputStream.nullOutputStream()));
             written.addAll(List.of("print.raster.bin", "print.pbm", "print.preview.png", "print.escpos.bin"));
         }
-        ContactSheet sheet = contactSheet(sample, new PrintStream(java.io.OutputStream.nullOutputStream()));
-        Picture.writePng(sheet.render(), dir.resolve("sheet.png"));
+        Picture.writePng(gallery.sheet().render(), dir.resolve("sheet.png"));
         written.add("sheet.png");
         out.println("wrote " + written.size() + " files to " + dir + ":");
         for (String f : written) {

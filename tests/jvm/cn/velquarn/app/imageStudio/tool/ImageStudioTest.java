@@ -15,7 +15,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.function.BinaryOperator;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -126,26 +125,58 @@ class ImageStudioTest {
         assertTrue(word.out.contains("ONLY THE BLUE CHANNEL") && word.out.contains("--gray"), word.out);
     }
 
+    /** The library's own result for a picture, computed on copies. */
+    interface Direct {
+        int[] apply(int[] pixels, int width, int height);
+    }
+
     @Test
-    void toneMethodsOnTheSampleMatchTheLibrary() throws IOException {
-        int[] sample = SamplePicture.create().argb;
-        int w = SamplePicture.WIDTH;
-        int h = SamplePicture.HEIGHT;
-        List<Object[]> cases = new ArrayList<>();
-        cases.add(new Object[] {"gray", (BinaryOperator<int[]>) (p, unused) -> BitmapJniUtil.convertGray(p, w, h)});
-        cases.add(new Object[] {"single", (BinaryOperator<int[]>) (p, unused) -> BitmapJniUtil.convertSingle(p, w, h)});
-        cases.add(new Object[] {"ink", (BinaryOperator<int[]>) (p, unused) -> BitmapJniUtil.convertInk(p, w, h)});
-        cases.add(new Object[] {"negative",
-                (BinaryOperator<int[]>) (p, unused) -> BitmapJniUtil.convertNegative(p, w, h)});
+    void everyMethodOnTheSampleMatchesTheLibrary() throws IOException {
+        Picture sample = SamplePicture.create();
+        Object[][] cases = {
+            // tool arguments before OUT, the same call made directly, whether alpha is kept
+            {new String[] {"gray"}, (Direct) BitmapJniUtil::convertGray, true},
+            {new String[] {"single"}, (Direct) BitmapJniUtil::convertSingle, false},
+            {new String[] {"ink"}, (Direct) BitmapJniUtil::convertInk, false},
+            {new String[] {"negative"}, (Direct) BitmapJniUtil::convertNegative, true},
+            {new String[] {"relief"}, (Direct) BitmapJniUtil::convertRelief, true},
+            {new String[] {"stroke"},
+                (Direct) (p, w, h) -> BitmapJniUtil.convertStrokeByArr(p, new int[p.length], w, h, false), false},
+            {new String[] {"stroke", "--light-edges"},
+                (Direct) (p, w, h) -> BitmapJniUtil.convertStrokeByArr(p, new int[p.length], w, h, true), false},
+            {new String[] {"sketch"}, (Direct) (p, w, h) -> BitmapJniUtil.convertSketch(new int[p.length], p, w, h),
+                false},
+            {new String[] {"word-enhance", "--gray", "--radius", "1", "--max-gain", "4"},
+                (Direct) (p, w, h) -> {
+                    int[] gray = BitmapJniUtil.convertGray(p, w, h);
+                    return BitmapJniUtil.wordEnhance(gray, gray.clone(), w, h, 1, 4);
+                }, true},
+            {new String[] {"image-enhance", "--radius=1", "--max-gain=-2"},
+                (Direct) (p, w, h) -> BitmapJniUtil.ImageEnhance(p, p.clone(), w, h, 1, -2), true},
+            {new String[] {"dither"}, (Direct) BitmapJniUtil::doDither, false},
+        };
+        List<String> skipped = new ArrayList<>();
         for (Object[] c : cases) {
-            String method = (String) c[0];
-            @SuppressWarnings("unchecked")
-            BinaryOperator<int[]> direct = (BinaryOperator<int[]>) c[1];
-            Path out = dir.resolve(method + ".png");
-            Run r = run(method, out.toString());
+            String[] args = (String[]) c[0];
+            int[] expected;
+            try {
+                expected = ((Direct) c[1]).apply(sample.argb.clone(), sample.width, sample.height);
+            } catch (UnsatisfiedLinkError e) {
+                skipped.add(args[0]);
+                continue;
+            }
+            if (!(Boolean) c[2]) {
+                expected = java.util.Arrays.stream(expected).map(v -> v | 0xFF000000).toArray();
+            }
+            Path out = dir.resolve(String.join("_", args) + ".png");
+            List<String> words = new ArrayList<>(List.of(args));
+            words.add(out.toString());
+            Run r = run(words.toArray(new String[0]));
             assertEquals(ImageStudio.OK, r.code, r.toString());
-            assertArrayEquals(direct.apply(sample.clone(), null), Picture.read(out).argb, method);
+            assertArrayEquals(expected, Picture.read(out).argb, String.join(" ", args));
         }
+        assertTrue(java.util.Collections.disjoint(skipped, List.of("gray", "single", "ink", "negative")),
+                "the tone filters are always there; skipped " + skipped);
     }
 
     @Test
@@ -155,33 +186,31 @@ class ImageStudioTest {
         new Picture(3, 2, words).writePng(in, true);
         Path out = dir.resolve("negative.png");
         assertEquals(ImageStudio.OK, run("negative", in.toString(), out.toString()).code);
-        assertArrayEquals(BitmapJniUtil.convertNegative(words.clone(), 3, 2), Picture.read(out).argb);
+        int[] expected = {0x00FFFFFF, 0x8000FFFF, 0xFFFF00FF, 0x40F5F4F3, 0xFF000000, 0x12CBA987};
+        assertArrayEquals(expected, Picture.read(out).argb);
     }
 
     @Test
-    void wordEnhanceStartsFromACopyOfThePicture() throws IOException {
+    void wordEnhanceShowsThePictureWhereItWritesNothing() throws IOException {
         assumeTrue(libraryHas(() -> BitmapJniUtil.wordEnhance(new int[1], new int[1], 1, 1, 0, 0)),
                 "the library has no wordEnhance yet");
-        // White 5 x 5 with one black pixel at (2, 2), radius 1, gain 3: (1,1), (2,1), (1,2)
-        // become white, (2,2) black; the unprocessed pixels show the picture (a gray border).
+        // Half-transparent white 5 x 5 with a black pixel at (2, 2), radius 1, gain 3: the
+        // method writes opaque white at (1, 1), (2, 1), (1, 2) and opaque black at (2, 2);
+        // everything else shows the picture as it was.
         int[] words = new int[25];
-        java.util.Arrays.fill(words, 0xFF808080);
-        for (int y = 1; y <= 2; y++) {
-            for (int x = 1; x <= 2; x++) {
-                words[y * 5 + x] = 0xFFFFFFFF;
-            }
-        }
-        words[12] = 0xFF000000;
+        java.util.Arrays.fill(words, 0x80FFFFFF);
+        words[12] = 0x80000000;
+        int[] expected = words.clone();
+        expected[6] = 0xFFFFFFFF;
+        expected[7] = 0xFFFFFFFF;
+        expected[11] = 0xFFFFFFFF;
+        expected[12] = 0xFF000000;
         Path in = dir.resolve("text.png");
         new Picture(5, 5, words).writePng(in, true);
         Path out = dir.resolve("enhanced.png");
         Run r = run("word-enhance", "--radius", "1", "--max-gain", "3", in.toString(), out.toString());
         assertEquals(ImageStudio.OK, r.code, r.toString());
-        int[] expected = words.clone();
-        int[] direct = BitmapJniUtil.wordEnhance(words.clone(), words.clone(), 5, 5, 1, 3);
-        assertArrayEquals(direct, Picture.read(out).argb);
-        assertEquals(0xFF808080, expected[0]);
-        assertEquals(0xFF808080, Picture.read(out).argb[0]);
+        assertArrayEquals(expected, Picture.read(out).argb);
     }
 
     @Test
