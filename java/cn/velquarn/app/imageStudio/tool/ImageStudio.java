@@ -65,6 +65,8 @@ public final class ImageStudio {
                 + "picture pass --gray, which runs convertGray first. Pixels near the border (R\n"
                 + "rows and columns, R+1 at the bottom and right) and flat black windows are not\n"
                 + "processed and show the picture as given; processed pixels are opaque gray.\n"
+                + "Its window mean is divided by the pixel count twice, so light areas go white\n"
+                + "and dark strokes keep their shades. --radius 0 changes nothing.\n"
                 + "  --radius R     0 or more (default " + Effect.Settings.DEFAULT_WORD_RADIUS + ")\n"
                 + "  --max-gain G   any whole number (default " + Effect.Settings.DEFAULT_WORD_MAX_GAIN + ")\n"
                 + "  --gray         make the picture gray first\n" + io);
@@ -93,7 +95,8 @@ public final class ImageStudio {
                 + "                  80 mm printers have 576). A narrower picture is padded with\n"
                 + "                  paper on the right; a wider one is an error unless --fit.\n"
                 + "  --mode M        dither (default; photographs), single or ink (sharp text)\n"
-                + "  --fit           scale the picture to the line width, keeping its aspect ratio\n"
+                + "  --fit           scale the picture to the line width (down or up), keeping its\n"
+                + "                  aspect ratio\n"
                 + "  --raster F      the packed raster exactly as createRawMonochromeData returns\n"
                 + "                  it: line width x rows bytes, the first 1/8 of them holding the\n"
                 + "                  dots straight across the rows, MSB first, 1 = light (paper)\n"
