@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev     # C++ unit tests
   libbenchmark-dev              # benchmarks
   binutils                      # nm, readelf for the export and page-size checks
+  fontconfig fonts-dejavu-core  # headless Java2D text in the tool's sample picture and sheet
 )
 if [ "${BMPJNI_CROSS:-0}" = 1 ]; then
   packages+=(qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-multilib)
