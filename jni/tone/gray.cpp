@@ -1,6 +1,7 @@
 // convertGray: every colour replaced by its gray level, alpha kept.
 #include "binding.h"
 #include "tone/tone.h"
+#include "tone/tone_fast.h"
 
 namespace bmp {
 
@@ -38,7 +39,7 @@ BMP_JNI_METHOD(jintArray, convertGray)(JNIEnv* env, jclass, jintArray pixels, ji
   if (readView == nullptr) return nullptr;
   jint* writeView = frame.obtain(pixels);
   if (writeView == nullptr) return nullptr;
-  convertGrayPixels(reinterpret_cast<const Argb*>(readView), reinterpret_cast<Argb*>(writeView),
-                    size_t(count));
+  fast::grayPixels(cpu::best(), reinterpret_cast<const Argb*>(readView),
+                   reinterpret_cast<Argb*>(writeView), size_t(count));
   return frame.intResult(writeView, count);
 }

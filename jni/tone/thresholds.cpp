@@ -1,6 +1,7 @@
 // convertSingle and convertInk: two-level pictures from a fixed threshold per pixel.
 #include "binding.h"
 #include "tone/tone.h"
+#include "tone/tone_fast.h"
 
 namespace bmp {
 
@@ -42,13 +43,13 @@ void convertInkPixels(Argb* pixels, size_t count) {
 BMP_JNI_METHOD(jintArray, convertSingle)(JNIEnv* env, jclass, jintArray pixels, jint width,
                                           jint height) {
   return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::convertSinglePixels(p.pixels, p.count());
+    bmp::fast::singlePixels(bmp::cpu::best(), p.pixels, p.count());
   });
 }
 
 BMP_JNI_METHOD(jintArray, convertInk)(JNIEnv* env, jclass, jintArray pixels, jint width,
                                        jint height) {
   return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::convertInkPixels(p.pixels, p.count());
+    bmp::fast::inkPixels(bmp::cpu::best(), p.pixels, p.count());
   });
 }
