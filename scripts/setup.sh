@@ -13,17 +13,36 @@ packages=(
   binutils                      # nm, readelf for the export and page-size checks
   fontconfig fonts-dejavu-core  # headless Java2D text in the tool's sample picture and sheet
 )
+# Cross tests (scripts/cross-test.sh): Debian's cross compilers for arm64-v8a,
+# armeabi-v7a and 32-bit x86 (g++-multilib would conflict with the other two), qemu-user
+# to run the arm test binaries, and
+# liblog of each target architecture (multiarch) to link the shared object.
+foreign=()
 if [ "${BMPJNI_CROSS:-0}" = 1 ]; then
-  packages+=(qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-multilib)
+  packages+=(qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+             android-liblog-dev:arm64 android-liblog-dev:armhf android-liblog-dev:i386)
+  foreign=(arm64 armhf i386)
 fi
+# Fuzzing, ThreadSanitizer and LeakSanitizer builds use clang 14's runtimes.
+if [ "${BMPJNI_SANITIZERS:-0}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+added_arch=0
+for a in "${foreign[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$a"; then
+    $SUDO dpkg --add-architecture "$a"
+    added_arch=1
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ] || [ $added_arch = 1 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

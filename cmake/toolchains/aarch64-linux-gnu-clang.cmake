@@ -1,0 +1,10 @@
+# arm64-v8a with clang (the NDK's compiler family) on Debian's aarch64 cross sysroot.
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(BMPJNI_TRIPLET aarch64-linux-gnu)
+set(BMPJNI_MULTIARCH aarch64-linux-gnu)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
+set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake)

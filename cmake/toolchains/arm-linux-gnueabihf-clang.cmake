@@ -1,0 +1,12 @@
+# armeabi-v7a (ARMv7-A with NEON, hard float) with clang on Debian's armhf cross sysroot.
+set(CMAKE_SYSTEM_PROCESSOR armv7-a)
+set(BMPJNI_TRIPLET arm-linux-gnueabihf)
+set(BMPJNI_MULTIARCH arm-linux-gnueabihf)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET arm-linux-gnueabihf)
+set(CMAKE_CXX_COMPILER_TARGET arm-linux-gnueabihf)
+set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=hard")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv7-a -mfpu=neon -mfloat-abi=hard")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake)

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Builds the library, the C++ unit tests and golden_hashes for the Android ABIs with
+# Debian's cross compilers and with clang, runs them (qemu-user for arm, natively for
+# 32-bit x86), and checks that every ABI computes the same bits as x86-64:
+#   - the whole C++ unit test suite passes on each;
+#   - golden_hashes agrees with tests/golden/hashes.txt on each;
+#   - the shared object exports the same symbols as the host's, with 16 KB aligned pages.
+# Then a demonstration build for arm64 with the compiler's default contraction
+# (-ffp-contract=fast) lists the entry points whose results fused multiply-adds change.
+#
+# Usage: scripts/cross-test.sh [--skip-contraction]
+# Build folders: build-cross-<name> (or under $BMPJNI_CROSS_BUILD_ROOT).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${BMPJNI_CROSS_BUILD_ROOT:-$root}
+contraction=1
+[ "${1:-}" = "--skip-contraction" ] && contraction=0
+BMPJNI_CROSS=1 bash "$root/scripts/setup.sh" || { echo "cross-test: setup failed"; exit 1; }
+
+start=$(date +%s)
+jobs=$(nproc)
+pinned=$root/tests/golden/hashes.txt
+tc=$root/cmake/toolchains
+qemu_a64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+qemu_arm=(qemu-arm -L /usr/arm-linux-gnueabihf -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
+native_x86=(/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path /usr/i686-linux-gnu/lib)
+
+# name | toolchain file | ABI | runner (array name)
+configs=(
+  "aarch64-gcc|aarch64-linux-gnu.cmake|arm64-v8a|qemu_a64"
+  "aarch64-clang|aarch64-linux-gnu-clang.cmake|arm64-v8a|qemu_a64"
+  "armv7-gcc|arm-linux-gnueabihf.cmake|armeabi-v7a|qemu_arm"
+  "armv7-clang|arm-linux-gnueabihf-clang.cmake|armeabi-v7a|qemu_arm"
+  "x86-gcc|i686-linux-gnu.cmake|x86|native_x86"
+)
+common=(-DCMAKE_BUILD_TYPE=Release -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF
+        -DBMPJNI_WERROR=ON)
+logs=$out/build-cross-logs
+mkdir -p "$logs"
+
+build() {  # name toolchain [extra cmake args...] -- [targets...]
+  local name=$1 toolchain=$2; shift 2
+  local dir=$out/build-cross-$name args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  local per=$(( jobs / 6 )); [ $per -lt 1 ] && per=1
+  {
+    cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$tc/$toolchain" "${common[@]}" "${args[@]}" &&
+    if [ ${#targets[@]} -gt 0 ]; then cmake --build "$dir" -j "$per" --target "${targets[@]}"
+    else cmake --build "$dir" -j "$per"; fi
+  } >"$logs/$name.log" 2>&1
+}
+
+echo "==== cross builds (logs in $logs)"
+# The host's own build gives the reference export list.
+(cmake -S "$root" -B "$out/build-cross-host" "${common[@]}" >"$logs/host.log" 2>&1 &&
+ cmake --build "$out/build-cross-host" -j 2 --target BmpJniUtilDither golden_hashes >>"$logs/host.log" 2>&1) &
+pids=($!); names=(host)
+for c in "${configs[@]}"; do
+  IFS='|' read -r name toolchain abi runner <<<"$c"
+  build "$name" "$toolchain" & pids+=($!); names+=("$name")
+done
+if [ $contraction = 1 ]; then
+  build aarch64-gcc-contract-fast aarch64-linux-gnu.cmake \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$tc/fp-contract-fast.sh" -- golden_hashes &
+  pids+=($!); names+=(aarch64-gcc-contract-fast)
+fi
+failed=0
+declare -A built
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then built[${names[$i]}]=1
+  else echo "BUILD FAILED: ${names[$i]} (see $logs/${names[$i]}.log)"; tail -20 "$logs/${names[$i]}.log"; failed=1; fi
+done
+echo "builds done in $(( $(date +%s) - start )) s"
+
+exports_of() { nm -D --defined-only "$1" | awk '{print $NF}' | sort -u; }
+host_exports=""
+[ -n "${built[host]:-}" ] && host_exports=$(exports_of "$out/build-cross-host/libBmpJniUtilDither.so")
+
+summary=()
+for c in "${configs[@]}"; do
+  IFS='|' read -r name toolchain abi runner <<<"$c"
+  [ -n "${built[$name]:-}" ] || { summary+=("$(printf '%-14s %-12s build failed' "$name" "$abi")"); continue; }
+  dir=$out/build-cross-$name
+  declare -n run="$runner"
+  echo "==== $name ($abi): unit tests"
+  t0=$(date +%s)
+  "${run[@]}" "$dir/tests/unit_tests" --gtest_brief=1 >"$logs/$name.unit.log" 2>&1
+  unit_status=$?
+  tail -n 30 "$logs/$name.unit.log" | grep -E 'FAILED|PASSED|tests ran' || true
+  passed=$(grep -oE '\[  PASSED  \] [0-9]+' "$logs/$name.unit.log" | grep -oE '[0-9]+$' || echo 0)
+  unit_failed=$(grep -oE '\[  FAILED  \] [0-9]+ test' "$logs/$name.unit.log" | grep -oE '[0-9]+' || echo 0)
+  echo "==== $name ($abi): golden hashes"
+  "${run[@]}" "$dir/tests/golden_hashes" --check "$pinned" >"$logs/$name.golden.log" 2>&1
+  golden_status=$?
+  grep -vE '^(ok|skip) ' "$logs/$name.golden.log"
+  golden=$(grep -oE '^golden hashes: .*' "$logs/$name.golden.log" | sed 's/golden hashes: //')
+  exports="same exports as x86-64"
+  if [ -n "$host_exports" ] && [ "$(exports_of "$dir/libBmpJniUtilDither.so")" != "$host_exports" ]; then
+    exports="EXPORTS DIFFER from x86-64"; failed=1
+    diff <(echo "$host_exports") <(exports_of "$dir/libBmpJniUtilDither.so")
+  fi
+  if readelf -lW "$dir/libBmpJniUtilDither.so" | awk '$1 == "LOAD" {print $NF}' |
+     while read -r a; do [ $((a)) -ge 16384 ] || exit 1; done; then :; else
+    exports="$exports, LOAD SEGMENTS BELOW 16 KB"; failed=1
+  fi
+  [ $unit_status -eq 0 ] || failed=1
+  [ $golden_status -eq 0 ] || failed=1
+  summary+=("$(printf '%-14s %-12s unit tests: %s passed, %s failed | golden: %s | %s | %d s' \
+    "$name" "$abi" "$passed" "$unit_failed" "$golden" "$exports" $(( $(date +%s) - t0 )))")
+  unset -n run
+done
+
+if [ $contraction = 1 ] && [ -n "${built[aarch64-gcc-contract-fast]:-}" ]; then
+  echo "==== contraction demonstration: arm64 with -ffp-contract=fast against the pinned x86-64 hashes"
+  "${qemu_a64[@]}" "$out/build-cross-aarch64-gcc-contract-fast/tests/golden_hashes" --check "$pinned" \
+    >"$logs/contract-fast.golden.log" 2>&1
+  differ=$(awk '$1 == "DIFFER" {print $2}' "$logs/contract-fast.golden.log" | paste -sd' ' -)
+  agree=$(awk '$1 == "ok" {n++} END {print n+0}' "$logs/contract-fast.golden.log")
+  absent=$(awk '$1 == "skip" {n++} END {print n+0}' "$logs/contract-fast.golden.log")
+  ndiffer=$(echo "$differ" | wc -w)
+  summary+=("$(printf 'contraction    arm64-v8a    -ffp-contract=fast: %d differ from x86-64 (%s), %d agree, %d absent' \
+    "$ndiffer" "${differ:-none}" "$agree" "$absent")")
+  if [ "$ndiffer" -eq 0 ]; then
+    echo "the contracted build agrees everywhere: the golden inputs no longer detect fused multiply-adds"
+    failed=1
+  fi
+fi
+
+echo
+echo "==== cross-test summary ($(( $(date +%s) - start )) s)"
+printf '%s\n' "${summary[@]}"
+if [ $failed -ne 0 ]; then echo "cross-test: FAILED"; exit 1; fi
+echo "cross-test: all ABIs agree with x86-64"
