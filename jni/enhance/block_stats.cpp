@@ -4,6 +4,8 @@
 // appear.
 #include "enhance/block_stats.h"
 
+#include <cmath>
+
 #include "cpu.h"
 
 #if BMP_HAVE_X86
@@ -25,6 +27,13 @@ inline void vstore(double* p, V v) { p[0] = v.a[0], p[1] = v.a[1]; }
 inline V vadd(V x, V y) { return V{{x.a[0] + y.a[0], x.a[1] + y.a[1]}}; }
 inline V vsub(V x, V y) { return V{{x.a[0] - y.a[0], x.a[1] - y.a[1]}}; }
 inline V vmul(V x, V y) { return V{{x.a[0] * y.a[0], x.a[1] * y.a[1]}}; }
+inline V vdiv(V x, V y) { return V{{x.a[0] / y.a[0], x.a[1] / y.a[1]}}; }
+inline V vsqrt(V x) { return V{{std::sqrt(x.a[0]), std::sqrt(x.a[1])}}; }
+inline V vset1(double x) { return V{{x, x}}; }
+inline double min1(double a, double b) { return a < b ? a : b; }
+inline double max1(double a, double b) { return a > b ? a : b; }
+inline V vmin(V x, V y) { return V{{min1(x.a[0], y.a[0]), min1(x.a[1], y.a[1])}}; }
+inline V vmax(V x, V y) { return V{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}; }
 inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
@@ -49,6 +58,11 @@ inline void vstore(double* p, V v) { _mm_storeu_pd(p, v); }
 inline V vadd(V x, V y) { return _mm_add_pd(x, y); }
 inline V vsub(V x, V y) { return _mm_sub_pd(x, y); }
 inline V vmul(V x, V y) { return _mm_mul_pd(x, y); }
+inline V vdiv(V x, V y) { return _mm_div_pd(x, y); }
+inline V vsqrt(V x) { return _mm_sqrt_pd(x); }
+inline V vset1(double x) { return _mm_set1_pd(x); }
+inline V vmin(V x, V y) { return _mm_min_pd(x, y); }
+inline V vmax(V x, V y) { return _mm_max_pd(x, y); }
 inline __m128d widen2(const Argb* src, __m128i count, __m128i mask) {
   const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
   return _mm_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(words, count), mask));
@@ -85,6 +99,11 @@ BMP_KERNEL inline void vstore(double* p, V v) { _mm256_storeu_pd(p, v); }
 BMP_KERNEL inline V vadd(V x, V y) { return _mm256_add_pd(x, y); }
 BMP_KERNEL inline V vsub(V x, V y) { return _mm256_sub_pd(x, y); }
 BMP_KERNEL inline V vmul(V x, V y) { return _mm256_mul_pd(x, y); }
+BMP_KERNEL inline V vdiv(V x, V y) { return _mm256_div_pd(x, y); }
+BMP_KERNEL inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
+BMP_KERNEL inline V vset1(double x) { return _mm256_set1_pd(x); }
+BMP_KERNEL inline V vmin(V x, V y) { return _mm256_min_pd(x, y); }
+BMP_KERNEL inline V vmax(V x, V y) { return _mm256_max_pd(x, y); }
 BMP_KERNEL inline __m256d widen4(const Argb* src, __m128i count, __m128i mask) {
   const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(words, count), mask));
@@ -121,20 +140,26 @@ constexpr int kWideVectors = 8;
 
 const BlockKernels kPortable = {
     {portable::kLanes * kWideVectors, portable::blockSums<kWideVectors>,
-     portable::blockDeviations<kWideVectors>},
-    {portable::kLanes, portable::blockSums<1>, portable::blockDeviations<1>},
+     portable::blockDeviations<kWideVectors>, portable::blockMeans<kWideVectors>,
+     portable::blockFinish<kWideVectors>},
+    {portable::kLanes, portable::blockSums<1>, portable::blockDeviations<1>, portable::blockMeans<1>,
+     portable::blockFinish<1>},
 };
 
 #if BMP_HAVE_X86
 const BlockKernels kSse2 = {
     {sse2::kLanes * kWideVectors, sse2::blockSums<kWideVectors>,
-     sse2::blockDeviations<kWideVectors>},
-    {sse2::kLanes, sse2::blockSums<1>, sse2::blockDeviations<1>},
+     sse2::blockDeviations<kWideVectors>, sse2::blockMeans<kWideVectors>,
+     sse2::blockFinish<kWideVectors>},
+    {sse2::kLanes, sse2::blockSums<1>, sse2::blockDeviations<1>, sse2::blockMeans<1>,
+     sse2::blockFinish<1>},
 };
 const BlockKernels kAvx2 = {
     {avx2::kLanes * kWideVectors, avx2::blockSums<kWideVectors>,
-     avx2::blockDeviations<kWideVectors>},
-    {avx2::kLanes, avx2::blockSums<1>, avx2::blockDeviations<1>},
+     avx2::blockDeviations<kWideVectors>, avx2::blockMeans<kWideVectors>,
+     avx2::blockFinish<kWideVectors>},
+    {avx2::kLanes, avx2::blockSums<1>, avx2::blockDeviations<1>, avx2::blockMeans<1>,
+     avx2::blockFinish<1>},
 };
 static_assert(avx2::kLanes * kWideVectors <= kMaxBlock, "block buffers too small");
 #endif

@@ -20,10 +20,22 @@ using BlockSums = void (*)(const Argb* topLeft, int32_t stride, int32_t side, un
 using BlockDeviations = void (*)(const Argb* topLeft, int32_t stride, int32_t side,
                                  unsigned shift, const double* means, double* deviations);
 
+// means = sums / divisor, a second time when `twice`.
+using BlockMeans = void (*)(const double* sums, double divisor, bool twice, double* means);
+// variances = deviations / divisor (twice when `twice`); gains = the smaller of maxGain
+// and scale / sqrt(variance) as `maxGain < g ? maxGain : g` decides it; values = the
+// enhanced value ((own - mean) × gain + mean) limited to 0-255, still to be truncated.
+// `centre` is the block's first pixel.
+using BlockFinish = void (*)(const Argb* centre, unsigned shift, const double* means,
+                             const double* deviations, double divisor, bool twice, double scale,
+                             double maxGain, double* variances, double* gains, double* values);
+
 struct BlockKernel {
-  int32_t width;  // pixels per block
-  BlockSums sums;            // exact integer window sums, as doubles
+  int32_t width;               // pixels per block
+  BlockSums sums;              // exact integer window sums, as doubles
   BlockDeviations deviations;  // sum of (value - mean)^2 in the per-window order
+  BlockMeans means;
+  BlockFinish finish;
 };
 
 struct BlockKernels {

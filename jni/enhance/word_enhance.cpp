@@ -64,15 +64,16 @@ void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* o
     const size_t rowAt = size_t(i) * size_t(width);
     auto block = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
       double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+      double variances[kMaxBlock], gains[kMaxBlock], values[kMaxBlock];
       const Argb* topLeft = windowRow + (j0 - radius);
       k.sums(topLeft, width, side, 0, sums);
-      for (int32_t l = 0; l < k.width; ++l) means[l] = sums[l] / n / n;
+      k.means(sums, n, true, means);
       k.deviations(topLeft, width, side, 0, means, deviations);
+      k.finish(pixels + rowAt + size_t(j0), 0, means, deviations, n, true, 150.0, maxGain,
+               variances, gains, values);
       for (int32_t l = skip; l < k.width; ++l) {
-        const double variance = deviations[l] / n / n;
-        if (variance == 0.0) continue;
-        const size_t at = rowAt + size_t(j0 + l);
-        out[at] = wordValue(blueOf(pixels[at]), means[l], variance, maxGain);
+        if (variances[l] == 0.0) continue;
+        out[rowAt + size_t(j0 + l)] = kOpaqueBlack + uint32_t(values[l]) * 0x010101u;
       }
     };
     auto single = [&](int32_t j) {

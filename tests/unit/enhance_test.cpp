@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BmpJniUtilDither.h"
+#include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 #include "fake_jni.h"
 
@@ -413,6 +414,63 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
     }
   }
   EXPECT_GT(compared, 0);
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The outputs only show the last bits of a variance now and then (through a truncation or
+// a logged gain), so the block kernels are held to the exported statistics bit for bit.
+TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int32_t> gain(-5, 400);
+  for (Path path : runnablePaths()) {
+    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
+    if (path == Path::Reference) {
+      EXPECT_EQ(kernels, nullptr);
+      continue;
+    }
+    ASSERT_NE(kernels, nullptr);
+    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
+      for (int32_t radius : {0, 1, 2, 5, 9, 245}) {
+        const int32_t side = 2 * radius + 1, w = k->width + side + 2, h = side + 1;
+        for (Kind kind : {Kind::Text, Kind::Colour, Kind::NearlyFlatColour}) {
+          const Words pixels = randomPicture(rng, kind, w, h);
+          const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+          const int32_t x0 = 1;  // the block's windows start one column in
+          for (int32_t selector : {0, 1, 2, -1}) {  // -1: the text statistics on blue
+            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
+                                            << radius << " kind " << int(kind) << " selector " << selector);
+            const bool text = selector < 0;
+            const unsigned shift = text ? 0 : 16 - 8 * unsigned(selector);
+            const double divisor = double(side * side), scale = text ? 150.0 : 3000.0 + gain(rng);
+            const double maxGain = gain(rng);
+            double sums[bmp::enhance::kMaxBlock], means[bmp::enhance::kMaxBlock], devs[bmp::enhance::kMaxBlock];
+            double variances[bmp::enhance::kMaxBlock], gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
+            k->sums(pixels.data() + x0, w, side, shift, sums);
+            k->means(sums, divisor, text, means);
+            k->deviations(pixels.data() + x0, w, side, shift, means, devs);
+            k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs, divisor,
+                      text, scale, maxGain, variances, gains, values);
+            for (int32_t l = 0; l < k->width; ++l) {
+              const WindowRect rect{x0 + l, 0, side, side};
+              const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
+                                       : GetAvgOfImageEnhance(&rect, w, bytes, selector);
+              const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
+                                           : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
+              ASSERT_TRUE(sameBits(means[l], mean)) << l;
+              ASSERT_TRUE(sameBits(variances[l], variance)) << l << " " << variances[l] << " " << variance;
+              if (variance == 0.0) continue;
+              const double uncapped = scale / std::sqrt(variance);
+              const double g = maxGain < uncapped ? maxGain : uncapped;
+              ASSERT_TRUE(sameBits(gains[l], g)) << l;
+              const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
+              ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // Windows wider than the kernels' stack segment are taken in chunks of columns.
