@@ -1,7 +1,9 @@
 // The block kernels for each instruction set: the portable form in plain C++ (two lanes
-// in arrays, which compilers may map onto vector registers) and SSE2 and AVX2 intrinsics
-// on x86. AVX2 code is compiled for "avx2" alone, never "fma", so no multiply-add can
-// appear.
+// in arrays, which compilers may map onto vector registers), SSE2 and AVX2 intrinsics on
+// x86 and NEON double lanes on arm64. AVX2 code is compiled for "avx2" alone, never
+// "fma", and the NEON code uses no multiply-accumulate intrinsic, so no fused
+// multiply-add can appear. (32-bit NEON has no double lanes: armv7 runs the portable
+// form.)
 #include "enhance/block_stats.h"
 
 #include <cmath>
@@ -10,6 +12,9 @@
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
+#endif
+#if BMP_ENHANCE_NEON
+#include <arm_neon.h>
 #endif
 
 namespace bmp::enhance {
@@ -132,6 +137,61 @@ BMP_KERNEL inline void addRow(const Argb* src, unsigned shift, double* dst, int3
 
 #endif  // BMP_HAVE_X86
 
+#if BMP_ENHANCE_NEON
+
+namespace neon {
+
+constexpr int32_t kLanes = 2;
+using V = float64x2_t;
+#define BMP_KERNEL
+inline V vzero() { return vdupq_n_f64(0.0); }
+inline V vload(const double* p) { return vld1q_f64(p); }
+inline void vstore(double* p, V v) { vst1q_f64(p, v); }
+inline V vadd(V x, V y) { return vaddq_f64(x, y); }
+inline V vsub(V x, V y) { return vsubq_f64(x, y); }
+inline V vmul(V x, V y) { return vmulq_f64(x, y); }
+inline V vdiv(V x, V y) { return vdivq_f64(x, y); }
+inline V vsqrt(V x) { return vsqrtq_f64(x); }
+inline V vset1(double x) { return vdupq_n_f64(x); }
+// Selections by comparison rather than vminq/vmaxq, whose NaN and signed-zero rules
+// differ from the scalar `a < b ? a : b`.
+inline V vmin(V x, V y) { return vbslq_f64(vcltq_f64(x, y), x, y); }
+inline V vmax(V x, V y) { return vbslq_f64(vcgtq_f64(x, y), x, y); }
+// Four words' channel as two pairs of doubles.
+inline void widen4(const Argb* src, int32x4_t count, float64x2_t* lo, float64x2_t* hi) {
+  const uint32x4_t v = vandq_u32(vshlq_u32(vld1q_u32(src), count), vdupq_n_u32(0xFFu));
+  *lo = vcvtq_f64_u64(vmovl_u32(vget_low_u32(v)));
+  *hi = vcvtq_f64_u64(vmovl_u32(vget_high_u32(v)));
+}
+inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  const int32x4_t count = vdupq_n_s32(-int32_t(shift));
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    float64x2_t lo, hi;
+    widen4(src + c, count, &lo, &hi);
+    vst1q_f64(dst + c, lo);
+    vst1q_f64(dst + c + 2, hi);
+  }
+  for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+}
+inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  const int32x4_t count = vdupq_n_s32(-int32_t(shift));
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    float64x2_t lo, hi;
+    widen4(src + c, count, &lo, &hi);
+    vst1q_f64(dst + c, vaddq_f64(vld1q_f64(dst + c), lo));
+    vst1q_f64(dst + c + 2, vaddq_f64(vld1q_f64(dst + c + 2), hi));
+  }
+  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
+}
+#include "enhance/block_kernel.inc"
+#undef BMP_KERNEL
+
+}  // namespace neon
+
+#endif  // BMP_ENHANCE_NEON
+
 namespace {
 
 // Eight independent accumulators per block hide the latency of the dependent adds.
@@ -164,6 +224,16 @@ const BlockKernels kAvx2 = {
 static_assert(avx2::kLanes * kWideVectors <= kMaxBlock, "block buffers too small");
 #endif
 
+#if BMP_ENHANCE_NEON
+const BlockKernels kNeon = {
+    {neon::kLanes * kWideVectors, neon::blockSums<kWideVectors>,
+     neon::blockDeviations<kWideVectors>, neon::blockMeans<kWideVectors>,
+     neon::blockFinish<kWideVectors>},
+    {neon::kLanes, neon::blockSums<1>, neon::blockDeviations<1>, neon::blockMeans<1>,
+     neon::blockFinish<1>},
+};
+#endif
+
 }  // namespace
 
 const BlockKernels* blockKernelsFor(Path path) {
@@ -178,6 +248,11 @@ const BlockKernels* blockKernelsFor(Path path) {
     case Path::Sse2:
     case Path::Avx2: return nullptr;
 #endif
+#if BMP_ENHANCE_NEON
+    case Path::Neon: return &kNeon;
+#else
+    case Path::Neon: return nullptr;
+#endif
   }
   return nullptr;
 }
@@ -186,7 +261,7 @@ Path bestPath() {
   switch (cpu::best()) {
     case cpu::Level::Avx2: return Path::Avx2;
     case cpu::Level::Sse2: return Path::Sse2;
-    case cpu::Level::Neon:
+    case cpu::Level::Neon: return BMP_ENHANCE_NEON ? Path::Neon : Path::Portable;
     case cpu::Level::Scalar: return Path::Portable;
   }
   return Path::Portable;
@@ -198,6 +273,7 @@ bool pathRuns(Path path) {
     case Path::Portable: return true;
     case Path::Sse2: return BMP_HAVE_X86 && cpu::runs(cpu::Level::Sse2);
     case Path::Avx2: return BMP_HAVE_X86 && cpu::runs(cpu::Level::Avx2);
+    case Path::Neon: return BMP_ENHANCE_NEON && cpu::runs(cpu::Level::Neon);
   }
   return false;
 }
@@ -208,6 +284,7 @@ const char* pathName(Path path) {
     case Path::Portable: return "portable";
     case Path::Sse2: return "sse2";
     case Path::Avx2: return "avx2";
+    case Path::Neon: return "neon";
   }
   return "?";
 }

@@ -7,8 +7,16 @@
 
 #include <cstdint>
 
+#include "cpu.h"
 #include "enhance/enhance.h"
 #include "pixel.h"
+
+// Double lanes in NEON exist on arm64 only.
+#if BMP_HAVE_NEON && defined(__aarch64__)
+#define BMP_ENHANCE_NEON 1
+#else
+#define BMP_ENHANCE_NEON 0
+#endif
 
 namespace bmp::enhance {
 

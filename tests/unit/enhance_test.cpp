@@ -36,7 +36,7 @@ using EnhanceFn = void (*)(const Argb*, Argb*, int32_t, int32_t, int32_t, int32_
 constexpr Argb kMarker = 0x12345678u;
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
-const Path kAllPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2};
+const Path kAllPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon};
 
 std::vector<Path> runnablePaths() {
   std::vector<Path> paths;
@@ -388,7 +388,7 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
   const std::vector<Path> paths = runnablePaths();
   std::uniform_int_distribution<int32_t> extra(0, 75);
   int compared = 0;
-  for (int32_t radius = 0; radius <= 6; ++radius) {
+  for (int32_t radius = 0; radius <= 12; ++radius) {
     for (int round = 0; round < 12; ++round) {
       const int32_t min = 2 * radius + 1;
       // Widths around the region limits and wide enough for every block arrangement.
@@ -414,6 +414,24 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
     }
   }
   EXPECT_GT(compared, 0);
+}
+
+// The default is the widest path the target has: AVX2 or SSE2 on x86, NEON on arm64, the
+// portable blocked form elsewhere (armv7 included); never the per-window reference.
+TEST(EnhancePaths, DefaultIsTheWidestPathThatRuns) {
+  const Path best = bmp::enhance::bestPath();
+  EXPECT_TRUE(bmp::enhance::pathRuns(best));
+  for (Path wider : {Path::Avx2, Path::Sse2, Path::Neon, Path::Portable}) {
+    if (bmp::enhance::pathRuns(wider)) {
+      EXPECT_EQ(bmp::enhance::pathName(best), std::string(bmp::enhance::pathName(wider)));
+      break;
+    }
+  }
+#if defined(__aarch64__)
+  EXPECT_EQ(best, Path::Neon);
+#elif defined(__x86_64__)
+  EXPECT_TRUE(best == Path::Avx2 || best == Path::Sse2);
+#endif
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
