@@ -22,6 +22,7 @@ namespace bmp::enhance {
 namespace portable {
 
 constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;  // vectors per wide block: independent sums hide the adds' latency
 struct V {
   double a[kLanes];
 };
@@ -42,9 +43,6 @@ inline V vmax(V x, V y) { return V{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}
 inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  for (int32_t c = 0; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -55,6 +53,7 @@ inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
 namespace sse2 {
 
 constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;
 using V = __m128d;
 #define BMP_KERNEL
 inline V vzero() { return _mm_setzero_pd(); }
@@ -79,15 +78,6 @@ inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   for (; c + 2 <= n; c += 2) _mm_storeu_pd(dst + c, widen2(src + c, count, mask));
   for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  const __m128i count = _mm_cvtsi32_si128(int(shift));
-  const __m128i mask = _mm_set1_epi32(0xFF);
-  int32_t c = 0;
-  for (; c + 2 <= n; c += 2) {
-    _mm_storeu_pd(dst + c, _mm_add_pd(_mm_loadu_pd(dst + c), widen2(src + c, count, mask)));
-  }
-  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -96,6 +86,7 @@ inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
 namespace avx2 {
 
 constexpr int32_t kLanes = 4;
+constexpr int kWide = 8;
 using V = __m256d;
 #define BMP_KERNEL BMP_TARGET_AVX2
 BMP_KERNEL inline V vzero() { return _mm256_setzero_pd(); }
@@ -120,16 +111,6 @@ BMP_KERNEL inline void widenRow(const Argb* src, unsigned shift, double* dst, in
   for (; c + 4 <= n; c += 4) _mm256_storeu_pd(dst + c, widen4(src + c, count, mask));
   for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-BMP_KERNEL inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  const __m128i count = _mm_cvtsi32_si128(int(shift));
-  const __m128i mask = _mm_set1_epi32(0xFF);
-  int32_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    _mm256_storeu_pd(dst + c,
-                     _mm256_add_pd(_mm256_loadu_pd(dst + c), widen4(src + c, count, mask)));
-  }
-  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -142,6 +123,7 @@ BMP_KERNEL inline void addRow(const Argb* src, unsigned shift, double* dst, int3
 namespace neon {
 
 constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;  // thirty-two registers
 using V = float64x2_t;
 #define BMP_KERNEL
 inline V vzero() { return vdupq_n_f64(0.0); }
@@ -174,17 +156,6 @@ inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   }
   for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  const int32x4_t count = vdupq_n_s32(-int32_t(shift));
-  int32_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    float64x2_t lo, hi;
-    widen4(src + c, count, &lo, &hi);
-    vst1q_f64(dst + c, vaddq_f64(vld1q_f64(dst + c), lo));
-    vst1q_f64(dst + c + 2, vaddq_f64(vld1q_f64(dst + c + 2), hi));
-  }
-  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -194,45 +165,28 @@ inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
 
 namespace {
 
-// Eight independent accumulators per block hide the latency of the dependent adds.
-constexpr int kWideVectors = 8;
+// A wide block and a one-vector block of each instruction set.
+#define BMP_BLOCK_KERNELS(ns)                                                        \
+  {                                                                                  \
+    {ns::kLanes * ns::kWide, ns::blockSums<ns::kWide>, ns::blockDeviations<ns::kWide>, \
+     ns::blockMeans<ns::kWide>, ns::blockFinish<ns::kWide>},                         \
+        {ns::kLanes, ns::blockSums<1>, ns::blockDeviations<1>, ns::blockMeans<1>,    \
+         ns::blockFinish<1>},                                                        \
+  }
 
-
-const BlockKernels kPortable = {
-    {portable::kLanes * kWideVectors, portable::blockSums<kWideVectors>,
-     portable::blockDeviations<kWideVectors>, portable::blockMeans<kWideVectors>,
-     portable::blockFinish<kWideVectors>},
-    {portable::kLanes, portable::blockSums<1>, portable::blockDeviations<1>, portable::blockMeans<1>,
-     portable::blockFinish<1>},
-};
-
+const BlockKernels kPortable = BMP_BLOCK_KERNELS(portable);
+static_assert(portable::kLanes * portable::kWide <= kMaxBlock, "block buffers too small");
 #if BMP_HAVE_X86
-const BlockKernels kSse2 = {
-    {sse2::kLanes * kWideVectors, sse2::blockSums<kWideVectors>,
-     sse2::blockDeviations<kWideVectors>, sse2::blockMeans<kWideVectors>,
-     sse2::blockFinish<kWideVectors>},
-    {sse2::kLanes, sse2::blockSums<1>, sse2::blockDeviations<1>, sse2::blockMeans<1>,
-     sse2::blockFinish<1>},
-};
-const BlockKernels kAvx2 = {
-    {avx2::kLanes * kWideVectors, avx2::blockSums<kWideVectors>,
-     avx2::blockDeviations<kWideVectors>, avx2::blockMeans<kWideVectors>,
-     avx2::blockFinish<kWideVectors>},
-    {avx2::kLanes, avx2::blockSums<1>, avx2::blockDeviations<1>, avx2::blockMeans<1>,
-     avx2::blockFinish<1>},
-};
-static_assert(avx2::kLanes * kWideVectors <= kMaxBlock, "block buffers too small");
+const BlockKernels kSse2 = BMP_BLOCK_KERNELS(sse2);
+const BlockKernels kAvx2 = BMP_BLOCK_KERNELS(avx2);
+static_assert(sse2::kLanes * sse2::kWide <= kMaxBlock, "block buffers too small");
+static_assert(avx2::kLanes * avx2::kWide <= kMaxBlock, "block buffers too small");
 #endif
-
 #if BMP_ENHANCE_NEON
-const BlockKernels kNeon = {
-    {neon::kLanes * kWideVectors, neon::blockSums<kWideVectors>,
-     neon::blockDeviations<kWideVectors>, neon::blockMeans<kWideVectors>,
-     neon::blockFinish<kWideVectors>},
-    {neon::kLanes, neon::blockSums<1>, neon::blockDeviations<1>, neon::blockMeans<1>,
-     neon::blockFinish<1>},
-};
+const BlockKernels kNeon = BMP_BLOCK_KERNELS(neon);
+static_assert(neon::kLanes * neon::kWide <= kMaxBlock, "block buffers too small");
 #endif
+#undef BMP_BLOCK_KERNELS
 
 }  // namespace
 
