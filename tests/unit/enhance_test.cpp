@@ -449,7 +449,7 @@ TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
     }
     ASSERT_NE(kernels, nullptr);
     for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
-      for (int32_t radius : {0, 1, 2, 5, 9, 245}) {
+      for (int32_t radius : {0, 1, 2, 5, 9, 260}) {  // 260: chunked columns in every kernel
         const int32_t side = 2 * radius + 1, w = k->width + side + 2, h = side + 1;
         for (Kind kind : {Kind::Text, Kind::Colour, Kind::NearlyFlatColour}) {
           const Words pixels = randomPicture(rng, kind, w, h);
