@@ -169,9 +169,9 @@ namespace {
 #define BMP_BLOCK_KERNELS(ns)                                                        \
   {                                                                                  \
     {ns::kLanes * ns::kWide, ns::blockSums<ns::kWide>, ns::blockDeviations<ns::kWide>, \
-     ns::blockMeans<ns::kWide>, ns::blockFinish<ns::kWide>},                         \
+     ns::blockMeans<ns::kWide>, ns::blockFinish<ns::kWide>, ns::textStrip<ns::kWide>}, \
         {ns::kLanes, ns::blockSums<1>, ns::blockDeviations<1>, ns::blockMeans<1>,    \
-         ns::blockFinish<1>},                                                        \
+         ns::blockFinish<1>, ns::textStrip<1>},                                      \
   }
 
 const BlockKernels kPortable = BMP_BLOCK_KERNELS(portable);

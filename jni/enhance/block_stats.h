@@ -38,12 +38,22 @@ using BlockFinish = void (*)(const Argb* centre, unsigned shift, const double* m
                              const double* deviations, double divisor, bool twice, double scale,
                              double maxGain, double* variances, double* gains, double* values);
 
+// The text statistics (blue channel, divided by n twice) of the windows of the columns
+// [j0, j0 + width) in each of the rows [rowFirst, rowEnd), walked down the rows with the
+// window rows kept in a ring: row(context, i, means, deviations) for each row i in turn.
+// False, with nothing done, when the ring does not fit (stripFits).
+using StripRow = void (*)(void* context, int32_t i, const double* means,
+                          const double* deviations);
+using TextStrip = bool (*)(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowEnd,
+                           int32_t radius, int32_t j0, StripRow row, void* context);
+
 struct BlockKernel {
   int32_t width;               // pixels per block
   BlockSums sums;              // exact integer window sums, as doubles
   BlockDeviations deviations;  // sum of (value - mean)^2 in the per-window order
   BlockMeans means;
   BlockFinish finish;
+  TextStrip textStrip;
 };
 
 struct BlockKernels {
@@ -52,6 +62,15 @@ struct BlockKernels {
 };
 
 constexpr int32_t kMaxBlock = 32;
+
+// The ring of a strip: `side` widened rows of side + blockWidth - 1 values each.
+constexpr int32_t kRingValues = 1536;
+constexpr int32_t kRingSpan = 96;
+inline bool stripFits(int32_t radius, int32_t blockWidth) {
+  if (radius < 0 || radius > kRingSpan) return false;
+  const int32_t side = 2 * radius + 1, span = side + blockWidth - 1;
+  return span <= kRingSpan && side * span <= kRingValues;
+}
 
 // Null for Path::Reference and for a path this processor does not run.
 const BlockKernels* blockKernelsFor(Path path);

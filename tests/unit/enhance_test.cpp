@@ -491,6 +491,84 @@ TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
   }
 }
 
+// The strips' ring turns several times on a tall picture; every row's means and variances
+// are the exported text statistics bit for bit, and a ring that does not fit does nothing.
+TEST(EnhancePaths, TextStripsGiveTheWindowStatisticsBitForBit) {
+  struct Recorded {
+    int32_t width, next;
+    std::vector<double> means, deviations;
+  };
+  const bmp::enhance::StripRow record = [](void* context, int32_t i, const double* m, const double* d) {
+    Recorded& r = *static_cast<Recorded*>(context);
+    EXPECT_EQ(i, r.next++);
+    r.means.insert(r.means.end(), m, m + r.width);
+    r.deviations.insert(r.deviations.end(), d, d + r.width);
+  };
+  std::mt19937 rng(77);
+  for (Path path : runnablePaths()) {
+    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
+    if (kernels == nullptr) continue;
+    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
+      for (int32_t radius : {0, 1, 2, 5, 12, 13, 16}) {
+        const int32_t side = 2 * radius + 1, w = k->width + side + 1, h = 3 * side + 3;
+        const int32_t j0 = radius + 1, rowFirst = radius + 1, rowEnd = h - radius;  // one in
+        for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
+          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
+                                          << radius << " kind " << int(kind));
+          const Words pixels = randomPicture(rng, kind, w, h);
+          Recorded rec{k->width, rowFirst, {}, {}};
+          const bool fits = bmp::enhance::stripFits(radius, k->width);
+          ASSERT_EQ(k->textStrip(pixels.data(), w, rowFirst, rowEnd, radius, j0, record, &rec), fits);
+          if (!fits) {
+            EXPECT_TRUE(rec.means.empty());
+            continue;
+          }
+          ASSERT_EQ(rec.next, rowEnd);
+          const double n = double(side * side);
+          for (int32_t i = rowFirst; i < rowEnd; ++i) {
+            for (int32_t l = 0; l < k->width; ++l) {
+              const WindowRect rect{j0 + l - radius, i - radius, side, side};
+              const double mean = GetAvgOfWordEnhance(&rect, w, pixels.data());
+              const double variance = GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean);
+              const size_t at = size_t(i - rowFirst) * size_t(k->width) + size_t(l);
+              ASSERT_TRUE(sameBits(rec.means[at], mean)) << i << "," << l;
+              ASSERT_TRUE(sameBits(rec.deviations[at] / n / n, variance)) << i << "," << l;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// wordEnhance walks column strips down the rows with the window rows in a ring when they
+// fit, and goes row by row otherwise: tall pictures turn the ring many times, and the
+// radii reach both sides of the limit for both block widths.
+TEST(EnhancePaths, WordEnhanceDownTallPicturesMatchesTheReference) {
+  std::mt19937 rng(31);
+  const int32_t gains[] = {3, 0, -2, 1000};
+  int compared = 0;
+  for (int32_t radius : {0, 1, 2, 5, 12, 13, 15, 16}) {
+    const int32_t side = 2 * radius + 1;
+    for (int32_t extra : {1, 6, 41}) {
+      const int32_t w = side + extra, h = 3 * side + 4;
+      for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
+        const Words pixels = randomPicture(rng, kind, w, h);
+        const int32_t maxGain = gains[size_t(compared) % std::size(gains)];
+        const Words expected = runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, Path::Reference);
+        for (Path path : runnablePaths()) {
+          if (path == Path::Reference) continue;
+          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x" << h
+                                          << " kind " << int(kind) << " gain " << maxGain);
+          ASSERT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, path), expected);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
 // Windows wider than the kernels' stack segment are taken in chunks of columns.
 TEST(EnhancePaths, MatchTheReferenceOnWindowsWiderThanASegment) {
   std::mt19937 rng(99);
