@@ -2,7 +2,10 @@
 // per vector lane. Each lane accumulates its own window in the exact order of the
 // straightforward computation (row by row, left to right, one element after another),
 // using only add, sub and mul, which round like scalar code, so every lane ends with the
-// same double as the per-window loop.
+// same double as the per-window loop. The window sums are integers, formed in integer
+// arithmetic in any convenient order. A block is either measured from scratch (one row of
+// pixels) or walked down the rows as a strip that keeps its window rows in a ring (the
+// text statistics, whose users log nothing and so may go column strip by column strip).
 #pragma once
 
 #include <cstdint>
