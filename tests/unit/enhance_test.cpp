@@ -434,6 +434,39 @@ TEST(EnhancePaths, DefaultIsTheWidestPathThatRuns) {
 #endif
 }
 
+// Every width from 0 to three of the widest blocks plus the window's reach, so that every
+// arrangement of wide, overlapping, narrow and single columns occurs, at one and at
+// several (odd and even) region rows.
+TEST(EnhancePaths, EveryWidthMatchesTheReference) {
+  std::mt19937 rng(4242);
+  const int32_t gains[] = {4, 0, -7, 1000, kIntMax};
+  const std::vector<Path> paths = runnablePaths();
+  int round = 0;
+  for (int32_t radius : {1, 5}) {
+    const int32_t side = 2 * radius + 1;
+    for (int32_t w = 0; w <= side + 1 + 3 * bmp::enhance::kMaxBlock; ++w) {
+      for (int32_t h : {side + 1, side + 4, side + 5}) {
+        const Kind kind = Kind(round % 4);
+        const int32_t maxGain = gains[size_t(round++) % std::size(gains)];
+        const Words pixels = randomPicture(rng, kind, w, h);
+        for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
+          FakeVm vm;
+          const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Path::Reference);
+          const Strings expectedLog = vm.logLines();
+          for (Path path : paths) {
+            if (path == Path::Reference) continue;
+            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x"
+                                            << h << " kind " << int(kind) << " gain " << maxGain);
+            vm.clearCalls();
+            ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
+            ASSERT_EQ(vm.logLines(), expectedLog);
+          }
+        }
+      }
+    }
+  }
+}
+
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The outputs only show the last bits of a variance now and then (through a truncation or
