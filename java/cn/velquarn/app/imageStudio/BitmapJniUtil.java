@@ -14,7 +14,11 @@ package cn.velquarn.app.imageStudio;
  * before any array is touched: a null array throws {@link NullPointerException}; a
  * negative size, a product of sizes beyond {@code Integer.MAX_VALUE}, an array shorter
  * than the sizes need, a {@code lineWidth} smaller than {@code width} or a negative
- * {@code length} throws {@link IllegalArgumentException}. A width or height of 0 is not an
+ * {@code length} throws {@link IllegalArgumentException} whose message names the parameter
+ * and the numbers (for example "pixels holds 12 elements, width 4 × height 4 needs 16").
+ * Nothing is returned then and no array has changed. When the VM cannot hand out an
+ * array's elements or create the result, its pending error (normally
+ * {@link OutOfMemoryError}) reaches the caller. A width or height of 0 is not an
  * error: the result is empty and no array changes. Methods keep no state and may be called
  * from any thread; calls that share an array at the same time race on it.
  *
@@ -98,7 +102,9 @@ public final class BitmapJniUtil {
 
     /**
      * Pencil sketch: the gray level g of each pixel, dodged by its inverted gray level blurred
-     * with a Gaussian of sigma 20 over 60 pixels to each side (b): min(255, g + g × b / (255 − b)).
+     * with a Gaussian of sigma 20 over 60 pixels to each side (b, single precision, weights
+     * renormalised near the edges): min(255, g + g × b / (255 − b)) in integer arithmetic. Where
+     * b is 255, which happens only at black pixels in black surroundings, the pixel is black.
      * Output words are opaque gray, 0xFF000000 + level × 0x010101. Note the order of the
      * arrays: the output comes first.
      *
@@ -141,7 +147,8 @@ public final class BitmapJniUtil {
      * {@code pixels} as the gray level b (make a colour picture gray first). For each pixel
      * at column {@code radius} … width − radius − 2 and row {@code radius} … height − radius − 2,
      * over its window of n = (2 radius + 1)² pixels: M = sum / n / n and V = sum of (b − M)² / n / n
-     * (both divided by n twice); if V is 0 the pixel is skipped, otherwise
+     * (both divided by n twice); if V is 0 (with a radius of 1 or more, only where every blue
+     * value of the window is 0) the pixel is skipped, otherwise
      * G = min(maxGain, 150 / √V) and the output is opaque gray (b − M) × G + M, truncated and
      * clamped to 0-255. A radius of 0 or less, or a picture narrower or lower than
      * 2 radius + 2, processes nothing.
@@ -165,12 +172,14 @@ public final class BitmapJniUtil {
      * 0 the channel keeps its value v, otherwise g = min(maxGain, 100 σ² / √q) and the value
      * becomes (v − m) × g + m, truncated and clamped to 0-255. Processed pixels (column
      * {@code radius} … width − radius − 2, row {@code radius} … height − radius − 2) become
-     * opaque. {@code radius} must be 0 or more.
+     * opaque. A picture narrower or lower than 2 radius + 2, a negative {@code radius} or a
+     * radius of 1073741824 or more processes nothing. The window statistics are computed
+     * afresh for every pixel, so the cost grows with (2 radius + 1)².
      *
      * <p>Log: first "ImageEnhance  %d" with {@code maxGain} (written before the arguments are
      * checked), then for every processed pixel and every channel whose window is not flat
      * "ImageEnhance1 %f" (red), "ImageEnhance2 %f" (green) or "ImageEnhance3 %f" (blue)
-     * with g: up to three lines per pixel.
+     * with g: up to three lines per pixel, about three million for a 1000 × 1000 photograph.
      *
      * @param pixels at least width × height words; unchanged
      * @param outPixels at least width × height words, never read; receives the processed
