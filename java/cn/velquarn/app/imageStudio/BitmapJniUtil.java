@@ -173,8 +173,7 @@ public final class BitmapJniUtil {
      * becomes (v − m) × g + m, truncated and clamped to 0-255. Processed pixels (column
      * {@code radius} … width − radius − 2, row {@code radius} … height − radius − 2) become
      * opaque. A picture narrower or lower than 2 radius + 2, a negative {@code radius} or a
-     * radius of 1073741824 or more processes nothing. The window statistics are computed
-     * afresh for every pixel, so the cost grows with (2 radius + 1)².
+     * radius of 1073741824 or more processes nothing.
      *
      * <p>Log: first "ImageEnhance  %d" with {@code maxGain} (written before the arguments are
      * checked), then for every processed pixel and every channel whose window is not flat
