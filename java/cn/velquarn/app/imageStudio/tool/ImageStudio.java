@@ -78,7 +78,7 @@ public final class ImageStudio {
                 + "Local contrast for colour photographs (ImageEnhance), each channel on its own,\n"
                 + "window 2R+1 square, gain at most G. The border (R rows and columns, R+1 at the\n"
                 + "bottom and right) is not processed and shows the picture as given; processed\n"
-                + "pixels are opaque. The cost grows with (2R+1)^2 per pixel.\n"
+                + "pixels are opaque.\n"
                 + "  --radius R     0 or more (default " + Effect.Settings.DEFAULT_IMAGE_RADIUS + ")\n"
                 + "  --max-gain G   any whole number (default " + Effect.Settings.DEFAULT_IMAGE_MAX_GAIN + ")\n"
                 + io
