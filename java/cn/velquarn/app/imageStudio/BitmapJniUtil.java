@@ -50,6 +50,8 @@ public final class BitmapJniUtil {
      * gray levels come out one lower: 128 gives 127); alpha is kept.
      *
      * @param pixels at least width × height words; holds the gray picture afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the gray picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -66,6 +68,9 @@ public final class BitmapJniUtil {
      *
      * @param pixels at least width × height words; holds its gray picture afterwards, alpha kept
      * @param outPixels at least width × height words, never read; holds the drawing afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param lightEdges true: light lines on black; false: dark lines on white
      * @return the drawing, width × height words of alpha 0
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -81,6 +86,8 @@ public final class BitmapJniUtil {
      * pixels give 127. Red, green and blue get that level; alpha is kept.
      *
      * @param pixels at least width × height words; holds the relief afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the relief, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -93,6 +100,8 @@ public final class BitmapJniUtil {
      * 0xFF000000 otherwise; alpha is not read.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the two-level picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -112,6 +121,8 @@ public final class BitmapJniUtil {
      *     sketch afterwards
      * @param pixels the picture, at least width × height words; holds the blurred inverted
      *     gray levels afterwards (plain values 0-255, alpha 0), so the picture is lost
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the sketch, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -124,6 +135,8 @@ public final class BitmapJniUtil {
      * least 127 × 32768, opaque black otherwise; alpha is not read.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the two-level picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -135,6 +148,8 @@ public final class BitmapJniUtil {
      * Negative: red, green and blue inverted (the word XOR 0x00FFFFFF); alpha kept.
      *
      * @param pixels at least width × height words; holds the negative afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the negative, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -157,6 +172,11 @@ public final class BitmapJniUtil {
      * @param outPixels at least width × height words; receives the processed pixels, every
      *     other element keeps what the caller put there (pass a copy of the picture to see it
      *     at the border)
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param radius half the window side; 0 or less processes nothing
+     * @param maxGain upper bound of the gain, any value: 0 gives the window mean, a negative
+     *     value reverses the contrast
      * @return a copy of {@code outPixels} afterwards, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -183,6 +203,11 @@ public final class BitmapJniUtil {
      * @param pixels at least width × height words; unchanged
      * @param outPixels at least width × height words, never read; receives the processed
      *     pixels, every other element keeps what the caller put there
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param radius half the window side; a negative radius processes nothing
+     * @param maxGain upper bound of the gain, any value: 0 gives the window mean, a negative
+     *     value reverses the contrast
      * @return a copy of {@code outPixels} afterwards, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -201,6 +226,8 @@ public final class BitmapJniUtil {
      * arguments are checked.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the dithered picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -216,6 +243,8 @@ public final class BitmapJniUtil {
      * making it two-level.
      *
      * @param pixels at least width × height words; unchanged
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @param lineWidth dots per printer line, at least {@code width}
      * @return lineWidth × height bytes, 0 or 1
      * @throws NullPointerException if {@code pixels} is null
