@@ -24,7 +24,7 @@ constexpr Argb kMarker = 0x5A5A5A5Au;
 
 std::vector<Path> runnablePaths() {
   std::vector<Path> paths;
-  for (Path p : {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2})
+  for (Path p : {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon})
     if (bmp::enhance::pathRuns(p)) paths.push_back(p);
   return paths;
 }
