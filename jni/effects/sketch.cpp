@@ -1,8 +1,10 @@
 // convertSketch: a pencil drawing, the gray picture dodged by its blurred negative.
 #include <cmath>
+#include <cstring>
 
 #include "binding.h"
 #include "effects/effects.h"
+#include "effects/simd.h"
 
 namespace bmp {
 
@@ -76,7 +78,257 @@ void convertSketchReference(Argb* out, PixelBuffer p) {
   for (size_t i = 0; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], p.pixels[i]) * 0x010101u;
 }
 
-void convertSketch(Argb* out, PixelBuffer p, cpu::Level) { convertSketchReference(out, p); }
+namespace {
+
+using simd::f32x8;
+using simd::f64x8;
+using simd::i32x8;
+using simd::u32x8;
+
+// While the fast passes run, the elements of `pixels` hold the plain levels as float
+// bit patterns (every level is a small integer, so the float is exact); the dodge pass
+// turns them back into integers.
+BMP_ALWAYS_INLINE float floatAt(const Argb* p) {
+  float f;
+  std::memcpy(&f, p, sizeof f);
+  return f;
+}
+BMP_ALWAYS_INLINE void setFloat(Argb* p, float f) { std::memcpy(p, &f, sizeof f); }
+
+// Z of every position of a line of n elements: the single-precision sum, in increasing
+// offset order, of the weights whose taps fall inside the line. Only the first and the
+// last 60 positions differ from the full sum; short lines are tabled whole.
+class EdgeSums {
+ public:
+  EdgeSums(int32_t n, const float* k) : n_(n) {
+    if (n <= kWhole) {
+      for (int32_t i = 0; i < n; ++i) whole_[i] = sumAt(i, k);
+    } else {
+      for (int32_t d = 0; d < kSketchReach; ++d) {
+        head_[d] = sumAt(d, k);
+        tail_[d] = sumAt(n - 1 - d, k);
+      }
+      full_ = sumAt(kSketchReach, k);
+    }
+  }
+  float at(int32_t i) const {
+    if (n_ <= kWhole) return whole_[i];
+    if (i < kSketchReach) return head_[i];
+    if (i >= n_ - kSketchReach) return tail_[n_ - 1 - i];
+    return full_;
+  }
+
+ private:
+  static constexpr int32_t kWhole = 4 * kSketchReach;
+  float sumAt(int32_t i, const float* k) const {
+    float z = 0.0f;
+    for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+      if (i + o >= 0 && i + o < n_) z = z + k[o + kSketchReach];
+    }
+    return z;
+  }
+  int32_t n_;
+  float full_ = 0.0f;
+  float head_[kSketchReach] = {}, tail_[kSketchReach] = {};
+  float whole_[kWhole] = {};
+};
+
+// A window of a line's elements for G x 8 independent lines at once (lane l of vector g
+// is line 8g + l), 128 positions deep: the 121 taps of the current position fit, and
+// position p lives in slot p % 128.
+constexpr int32_t kRing = 128;
+
+template <int G>
+struct Ring {
+  f32x8 slot[kRing][G];
+};
+
+// One blurred position i of a line of n for every lane: the taps in increasing offset
+// order, each product rounded before it is added; then A / Z truncated.
+template <int G>
+BMP_ALWAYS_INLINE void blurPosition(Ring<G>& ring, int32_t i, int32_t n, const float* k, float z) {
+  const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
+  const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
+  f32x8 acc[G];
+  for (int g = 0; g < G; ++g) acc[g] = f32x8{};
+  for (int32_t o = lo; o <= hi; ++o) {
+    const float w = k[o + kSketchReach];
+    const f32x8* e = ring.slot[(i + o) & (kRing - 1)];
+    for (int g = 0; g < G; ++g) acc[g] = acc[g] + e[g] * w;
+  }
+  f32x8* out = ring.slot[i & (kRing - 1)];
+  for (int g = 0; g < G; ++g) out[g] = simd::convert<f32x8>(simd::convert<i32x8>(acc[g] / z));
+}
+
+// The horizontal pass over `rows` rows (at most 8 G) from y0. Each row depends on
+// itself only, so the rows go into the lanes (a row missing from the block is a lane of
+// zeros); along a row every position reads the already blurred positions to its left.
+template <int G>
+BMP_ALWAYS_INLINE void blurRows(PixelBuffer p, int32_t y0, int32_t rows, const float* k, const EdgeSums& z) {
+  Ring<G> ring;
+  const int32_t w = p.width;
+  int32_t loaded = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    for (; loaded < w && loaded <= x + kSketchReach; ++loaded) {
+      f32x8* e = ring.slot[loaded & (kRing - 1)];
+      for (int g = 0; g < G; ++g) {
+        for (int l = 0; l < 8; ++l) {
+          const int32_t r = 8 * g + l;
+          e[g][l] = r < rows ? floatAt(&p.at(loaded, y0 + r)) : 0.0f;
+        }
+      }
+    }
+    blurPosition<G>(ring, x, w, k, z.at(x));
+    const f32x8* e = ring.slot[x & (kRing - 1)];
+    for (int g = 0; g < G; ++g) {
+      for (int l = 0; l < 8 && 8 * g + l < rows; ++l) setFloat(&p.at(x, y0 + 8 * g + l), e[g][l]);
+    }
+  }
+}
+
+// The vertical pass over 8 G adjacent columns from x0: the columns go into the lanes,
+// and down each column every row reads the already blurred rows above it.
+template <int G>
+BMP_ALWAYS_INLINE void blurColumns(PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z) {
+  Ring<G> ring;
+  const int32_t h = p.height;
+  int32_t loaded = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (; loaded < h && loaded <= y + kSketchReach; ++loaded) {
+      f32x8* e = ring.slot[loaded & (kRing - 1)];
+      for (int g = 0; g < G; ++g) e[g] = simd::load<f32x8>(&p.at(x0 + 8 * g, loaded));
+    }
+    blurPosition<G>(ring, y, h, k, z.at(y));
+    const f32x8* e = ring.slot[y & (kRing - 1)];
+    for (int g = 0; g < G; ++g) simd::store(&p.at(x0 + 8 * g, y), e[g]);
+  }
+}
+
+// A column too few for a vector of them, as the reference does it, on the floats.
+void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& z) {
+  for (int32_t y = 0; y < p.height; ++y) {
+    float a = 0.0f;
+    for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+      if (y + o < 0 || y + o >= p.height) continue;
+      a = a + floatAt(&p.at(x, y + o)) * k[o + kSketchReach];
+    }
+    setFloat(&p.at(x, y), float(int32_t(a / z.at(y))));
+  }
+}
+
+constexpr int kGroups = 6;
+
+template <int G>
+BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z) {
+  for (; x0 + 8 * G <= p.width; x0 += 8 * G) blurColumns<G>(p, x0, k, z);
+}
+
+BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
+  if (p.empty()) return;
+  const size_t n = p.count();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const u32x8 w = simd::load<u32x8>(p.pixels + i);
+    const i32x8 g = simd::grayLevel(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
+    simd::store(out + i, g);
+    simd::store(p.pixels + i, simd::convert<f32x8>(255 - g));
+  }
+  for (; i < n; ++i) {
+    const int32_t g = grayLevelOf(p.pixels[i]);
+    out[i] = uint32_t(g);
+    setFloat(p.pixels + i, float(255 - g));
+  }
+
+  float k[kSketchTaps];
+  buildSketchKernel(k);
+  {
+    const EdgeSums z(p.width, k);
+    int32_t y0 = 0;
+    for (; y0 + 8 * kGroups <= p.height; y0 += 8 * kGroups) blurRows<kGroups>(p, y0, 8 * kGroups, k, z);
+    const int32_t rest = p.height - y0;
+    if (rest > 32) blurRows<5>(p, y0, rest, k, z);
+    else if (rest > 24) blurRows<4>(p, y0, rest, k, z);
+    else if (rest > 16) blurRows<3>(p, y0, rest, k, z);
+    else if (rest > 8) blurRows<2>(p, y0, rest, k, z);
+    else if (rest > 0) blurRows<1>(p, y0, rest, k, z);
+  }
+  {
+    const EdgeSums z(p.height, k);
+    int32_t x0 = 0;
+    blurColumnsFrom<kGroups>(p, x0, k, z);
+    blurColumnsFrom<2>(p, x0, k, z);
+    blurColumnsFrom<1>(p, x0, k, z);
+    for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
+  }
+
+  i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const i32x8 b = simd::convert<i32x8>(simd::load<f32x8>(p.pixels + i));
+    simd::store(p.pixels + i, b);
+  }
+  for (; i < n; ++i) p.pixels[i] = uint32_t(floatAt(p.pixels + i));
+}
+
+// The dodge on lanes. The integer quotient (b g) / (255 - b) comes from a
+// single-precision division, which gives it exactly: the numerator n is below 2^16 and
+// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
+// least 1 / d from either neighbouring integer, while the rounding moves it by at most
+// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
+// a denormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+BMP_ALWAYS_INLINE u32x8 dodgeWords(i32x8 g, i32x8 b) {
+  const i32x8 full = b == 255;
+  const i32x8 d = simd::maxOf(255 - b, i32x8{} + 1);
+  const i32x8 q = simd::convert<i32x8>((simd::convert<f32x8>(b) * simd::convert<f32x8>(g)) / simd::convert<f32x8>(d));
+  const i32x8 r = simd::minOf(g + q, i32x8{} + 255) & ~full;
+  return u32x8(r) * 0x010101u | kOpaqueBlack;
+}
+
+BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    simd::store(out + i, dodgeWords(simd::load<i32x8>(out + i), simd::load<i32x8>(blurred + i)));
+  }
+  for (; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], blurred[i]) * 0x010101u;
+}
+
+void sketchPlain(Argb* out, PixelBuffer p) { sketchFast(out, p); }
+void dodgePlain(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
+
+#if BMP_HAVE_X86
+BMP_TARGET_AVX2 void sketchAvx2(Argb* out, PixelBuffer p) { sketchFast(out, p); }
+BMP_TARGET_AVX2 void dodgeAvx2(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
+#endif
+
+}  // namespace
+
+void colourDodgePixels(Argb* out, const Argb* blurred, size_t n, cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: dodgeAvx2(out, blurred, n); return;
+    case cpu::Level::Sse2: dodgePlain(out, blurred, n); return;
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: dodgePlain(out, blurred, n); return;
+#endif
+    default:
+      for (size_t i = 0; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], blurred[i]) * 0x010101u;
+      return;
+  }
+}
+
+void convertSketch(Argb* out, PixelBuffer p, cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: sketchAvx2(out, p); break;
+    case cpu::Level::Sse2: sketchPlain(out, p); break;
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: sketchPlain(out, p); break;
+#endif
+    default: convertSketchReference(out, p); return;
+  }
+  colourDodgePixels(out, p.pixels, p.count(), level);
+}
 
 }  // namespace bmp
 
