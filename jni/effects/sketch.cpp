@@ -151,11 +151,17 @@ BMP_ALWAYS_INLINE void blurPosition(Ring<G>& ring, int32_t i, int32_t n, const f
   const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
   f32x8 acc[G];
   for (int g = 0; g < G; ++g) acc[g] = f32x8{};
-  for (int32_t o = lo; o <= hi; ++o) {
-    const float w = k[o + kSketchReach];
-    const f32x8* e = ring.slot[(i + o) & (kRing - 1)];
-    for (int g = 0; g < G; ++g) acc[g] = acc[g] + e[g] * w;
-  }
+  // The taps' slots run contiguously up to the end of the ring and on from its start.
+  const int32_t first = (i + lo) & (kRing - 1);
+  const int32_t taps = hi - lo + 1;
+  const int32_t before = taps < kRing - first ? taps : kRing - first;
+  const auto run = [&](const f32x8 (*slot)[G], const float* w, int32_t count) {
+    for (int32_t t = 0; t < count; ++t) {
+      for (int g = 0; g < G; ++g) acc[g] = acc[g] + slot[t][g] * w[t];
+    }
+  };
+  run(ring.slot + first, k + lo + kSketchReach, before);
+  run(ring.slot, k + lo + kSketchReach + before, taps - before);
   f32x8* out = ring.slot[i & (kRing - 1)];
   for (int g = 0; g < G; ++g) out[g] = simd::convert<f32x8>(simd::convert<i32x8>(acc[g] / z));
 }
@@ -218,6 +224,18 @@ void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& 
 
 constexpr int kGroups = 6;
 
+// The last rows, fewer than a full block: as few vectors as hold them.
+template <int G>
+BMP_ALWAYS_INLINE void blurLastRows(PixelBuffer p, int32_t y0, int32_t rest, const float* k, const EdgeSums& z) {
+  if constexpr (G > 0) {
+    if (rest > 8 * (G - 1)) {
+      blurRows<G>(p, y0, rest, k, z);
+    } else {
+      blurLastRows<G - 1>(p, y0, rest, k, z);
+    }
+  }
+}
+
 template <int G>
 BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z) {
   for (; x0 + 8 * G <= p.width; x0 += 8 * G) blurColumns<G>(p, x0, k, z);
@@ -245,12 +263,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
     const EdgeSums z(p.width, k);
     int32_t y0 = 0;
     for (; y0 + 8 * kGroups <= p.height; y0 += 8 * kGroups) blurRows<kGroups>(p, y0, 8 * kGroups, k, z);
-    const int32_t rest = p.height - y0;
-    if (rest > 32) blurRows<5>(p, y0, rest, k, z);
-    else if (rest > 24) blurRows<4>(p, y0, rest, k, z);
-    else if (rest > 16) blurRows<3>(p, y0, rest, k, z);
-    else if (rest > 8) blurRows<2>(p, y0, rest, k, z);
-    else if (rest > 0) blurRows<1>(p, y0, rest, k, z);
+    blurLastRows<kGroups>(p, y0, p.height - y0, k, z);
   }
   {
     const EdgeSums z(p.height, k);
