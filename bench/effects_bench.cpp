@@ -13,11 +13,12 @@ using bmp::cpu::Level;
 
 enum class Effect { Relief, Stroke, Sketch };
 
-void run(benchmark::State& state, Effect effect, bool fast, bench::Size size) {
+// Level::Scalar runs the reference form.
+void run(benchmark::State& state, Effect effect, Level level, bench::Size size) {
   std::vector<uint32_t> pixels = bench::photo(size.width, size.height);
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
-  const Level level = bmp::cpu::best();
+  const bool fast = level != Level::Scalar;
   for (auto _ : state) {
     switch (effect) {
       case Effect::Relief:
@@ -45,10 +46,12 @@ const bool registered = [] {
   for (const auto& e : effects) {
     for (const bench::Size& s : bench::kPictureSizes) {
       const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
-      for (bool fast : {false, true}) {
-        const std::string path = fast ? std::string("fast_") + bmp::cpu::name(bmp::cpu::best()) : "reference";
+      for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
+        if (!bmp::cpu::runs(level)) continue;
+        const bool fast = level != Level::Scalar;
+        const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, fast, s);
+                                               run, e.effect, level, s);
         b->Unit(benchmark::kMillisecond);
         if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
       }

@@ -69,6 +69,9 @@ BMP_ALWAYS_INLINE i32x8 redOf(u32x8 w) { return i32x8((w >> 16) & 0xFFu); }
 BMP_ALWAYS_INLINE i32x8 greenOf(u32x8 w) { return i32x8((w >> 8) & 0xFFu); }
 BMP_ALWAYS_INLINE i32x8 blueOf(u32x8 w) { return i32x8(w & 0xFFu); }
 
+// Levels 0-255 spread into red, green and blue (v * 0x10101, without a multiply).
+BMP_ALWAYS_INLINE u32x8 spread(u32x8 v) { return v | (v << 8) | (v << 16); }
+
 // v in red, green and blue, alpha from `alphaFrom` (pass 0 for alpha 0).
 BMP_ALWAYS_INLINE u32x8 grayWords(u32x8 alphaFrom, i32x8 v) {
   const u32x8 u = u32x8(v);

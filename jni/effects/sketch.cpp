@@ -86,8 +86,14 @@ using simd::i32x8;
 using simd::u32x8;
 
 // While the fast passes run, the elements of `pixels` hold the plain levels as float
-// bit patterns (every level is a small integer, so the float is exact); the dodge pass
-// turns them back into integers.
+// bit patterns (every level is a small integer, so the float is exact); the last loop
+// before the dodge turns them back into integers.
+//
+// armv7's NEON unit flushes denormal floats to zero, which the blur lanes never see:
+// every value is 0 or an integer 1-255 and every weight is at least k(60) = 2.2e-4, so
+// each product is 0 or at least 2.2e-4; the sums add non-negative terms, so they are 0
+// or at least their largest term; and A / Z with 0 < Z < 1 is 0 or at least A. All of
+// them are 0 or normal numbers, where NEON rounds exactly as the scalar unit does.
 BMP_ALWAYS_INLINE float floatAt(const Argb* p) {
   float f;
   std::memcpy(&f, p, sizeof f);
@@ -293,7 +299,7 @@ BMP_ALWAYS_INLINE u32x8 dodgeWords(i32x8 g, i32x8 b) {
   const i32x8 d = simd::maxOf(255 - b, i32x8{} + 1);
   const i32x8 q = simd::convert<i32x8>((simd::convert<f32x8>(b) * simd::convert<f32x8>(g)) / simd::convert<f32x8>(d));
   const i32x8 r = simd::minOf(g + q, i32x8{} + 255) & ~full;
-  return u32x8(r) * 0x010101u | kOpaqueBlack;
+  return simd::spread(u32x8(r)) | kOpaqueBlack;
 }
 
 BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {

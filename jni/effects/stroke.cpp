@@ -74,7 +74,7 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
     const i32x8 vertical = (g(below, -1) + (g(below, 0) << 1) + g(below, 1)) - (g(above, -1) + (g(above, 0) << 1) + g(above, 1));
     const i32x8 horizontal = (g(above, -1) + (g(row, -1) << 1) + g(below, -1)) - (g(above, 1) + (g(row, 1) << 1) + g(below, 1));
     const i32x8 s = simd::minOf(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
-    simd::store(out + x, (u32x8(s) ^ flip) * 0x10101u);
+    simd::store(out + x, simd::spread(u32x8(s) ^ flip));
   }
   for (; x < n - 1; ++x) {
     const auto g = [&](const Argb* r, int32_t dx) { return int32_t(blueOf(r[x + dx])); };
