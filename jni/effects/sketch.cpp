@@ -80,7 +80,9 @@ void convertSketchReference(Argb* out, PixelBuffer p) {
 
 namespace {
 
+using simd::f32x4;
 using simd::f32x8;
+using simd::i32x4;
 using simd::f64x8;
 using simd::i32x8;
 using simd::u32x8;
@@ -139,80 +141,97 @@ class EdgeSums {
   float whole_[kWhole] = {};
 };
 
-// A window of a line's elements for G x 8 independent lines at once (lane l of vector g
-// is line 8g + l), 128 positions deep: the 121 taps of the current position fit, and
+// The blur's vectors: eight lanes where the registers are 256 bits wide, four where
+// they are 128 bits wide (a wider vector there would live in memory, sums and all).
+template <typename V>
+struct Lanes;
+template <>
+struct Lanes<f32x8> {
+  using Int = i32x8;
+  static constexpr int32_t kCount = 8;
+};
+template <>
+struct Lanes<f32x4> {
+  using Int = i32x4;
+  static constexpr int32_t kCount = 4;
+};
+
+// A window of a line's elements for G x L independent lines at once (lane l of vector g
+// is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
 // position p lives in slot p % 128.
 constexpr int32_t kRing = 128;
 
-template <int G>
+template <typename V, int G>
 struct Ring {
-  f32x8 slot[kRing][G];
+  V slot[kRing][G];
 };
 
 // One blurred position i of a line of n for every lane: the taps in increasing offset
 // order, each product rounded before it is added; then A / Z truncated.
-template <int G>
-BMP_ALWAYS_INLINE void blurPosition(Ring<G>& ring, int32_t i, int32_t n, const float* k, float z) {
+template <typename V, int G>
+BMP_ALWAYS_INLINE void blurPosition(Ring<V, G>& ring, int32_t i, int32_t n, const float* k, float z) {
   const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
   const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
-  f32x8 acc[G];
-  for (int g = 0; g < G; ++g) acc[g] = f32x8{};
+  V acc[G];
+  for (int g = 0; g < G; ++g) acc[g] = V{};
   // The taps' slots run contiguously up to the end of the ring and on from its start.
   const int32_t first = (i + lo) & (kRing - 1);
   const int32_t taps = hi - lo + 1;
   const int32_t before = taps < kRing - first ? taps : kRing - first;
-  const auto run = [&](const f32x8 (*slot)[G], const float* w, int32_t count) {
+  const auto run = [&](const V (*slot)[G], const float* w, int32_t count) {
     for (int32_t t = 0; t < count; ++t) {
       for (int g = 0; g < G; ++g) acc[g] = acc[g] + slot[t][g] * w[t];
     }
   };
   run(ring.slot + first, k + lo + kSketchReach, before);
   run(ring.slot, k + lo + kSketchReach + before, taps - before);
-  f32x8* out = ring.slot[i & (kRing - 1)];
-  for (int g = 0; g < G; ++g) out[g] = simd::convert<f32x8>(simd::convert<i32x8>(acc[g] / z));
+  V* out = ring.slot[i & (kRing - 1)];
+  for (int g = 0; g < G; ++g) out[g] = simd::convert<V>(simd::convert<typename Lanes<V>::Int>(acc[g] / z));
 }
 
-// The horizontal pass over `rows` rows (at most 8 G) from y0. Each row depends on
+// The horizontal pass over `rows` rows (at most L G) from y0. Each row depends on
 // itself only, so the rows go into the lanes (a row missing from the block is a lane of
 // zeros); along a row every position reads the already blurred positions to its left.
-template <int G>
+template <typename V, int G>
 BMP_ALWAYS_INLINE void blurRows(PixelBuffer p, int32_t y0, int32_t rows, const float* k, const EdgeSums& z) {
-  Ring<G> ring;
+  constexpr int32_t L = Lanes<V>::kCount;
+  Ring<V, G> ring;
   const int32_t w = p.width;
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
     for (; loaded < w && loaded <= x + kSketchReach; ++loaded) {
-      f32x8* e = ring.slot[loaded & (kRing - 1)];
+      V* e = ring.slot[loaded & (kRing - 1)];
       for (int g = 0; g < G; ++g) {
-        for (int l = 0; l < 8; ++l) {
-          const int32_t r = 8 * g + l;
+        for (int l = 0; l < L; ++l) {
+          const int32_t r = L * g + l;
           e[g][l] = r < rows ? floatAt(&p.at(loaded, y0 + r)) : 0.0f;
         }
       }
     }
-    blurPosition<G>(ring, x, w, k, z.at(x));
-    const f32x8* e = ring.slot[x & (kRing - 1)];
+    blurPosition<V, G>(ring, x, w, k, z.at(x));
+    const V* e = ring.slot[x & (kRing - 1)];
     for (int g = 0; g < G; ++g) {
-      for (int l = 0; l < 8 && 8 * g + l < rows; ++l) setFloat(&p.at(x, y0 + 8 * g + l), e[g][l]);
+      for (int l = 0; l < L && L * g + l < rows; ++l) setFloat(&p.at(x, y0 + L * g + l), e[g][l]);
     }
   }
 }
 
-// The vertical pass over 8 G adjacent columns from x0: the columns go into the lanes,
+// The vertical pass over L G adjacent columns from x0: the columns go into the lanes,
 // and down each column every row reads the already blurred rows above it.
-template <int G>
+template <typename V, int G>
 BMP_ALWAYS_INLINE void blurColumns(PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z) {
-  Ring<G> ring;
+  constexpr int32_t L = Lanes<V>::kCount;
+  Ring<V, G> ring;
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
     for (; loaded < h && loaded <= y + kSketchReach; ++loaded) {
-      f32x8* e = ring.slot[loaded & (kRing - 1)];
-      for (int g = 0; g < G; ++g) e[g] = simd::load<f32x8>(&p.at(x0 + 8 * g, loaded));
+      V* e = ring.slot[loaded & (kRing - 1)];
+      for (int g = 0; g < G; ++g) e[g] = simd::load<V>(&p.at(x0 + L * g, loaded));
     }
-    blurPosition<G>(ring, y, h, k, z.at(y));
-    const f32x8* e = ring.slot[y & (kRing - 1)];
-    for (int g = 0; g < G; ++g) simd::store(&p.at(x0 + 8 * g, y), e[g]);
+    blurPosition<V, G>(ring, y, h, k, z.at(y));
+    const V* e = ring.slot[y & (kRing - 1)];
+    for (int g = 0; g < G; ++g) simd::store(&p.at(x0 + L * g, y), e[g]);
   }
 }
 
@@ -228,25 +247,29 @@ void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& 
   }
 }
 
+// Six vectors per block keep six independent sums in flight at each tap, enough to
+// cover the latency of the adds; with the products they fit in sixteen registers.
 constexpr int kGroups = 6;
 
 // The last rows, fewer than a full block: as few vectors as hold them.
-template <int G>
+template <typename V, int G>
 BMP_ALWAYS_INLINE void blurLastRows(PixelBuffer p, int32_t y0, int32_t rest, const float* k, const EdgeSums& z) {
   if constexpr (G > 0) {
-    if (rest > 8 * (G - 1)) {
-      blurRows<G>(p, y0, rest, k, z);
+    if (rest > Lanes<V>::kCount * (G - 1)) {
+      blurRows<V, G>(p, y0, rest, k, z);
     } else {
-      blurLastRows<G - 1>(p, y0, rest, k, z);
+      blurLastRows<V, G - 1>(p, y0, rest, k, z);
     }
   }
 }
 
-template <int G>
+template <typename V, int G>
 BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z) {
-  for (; x0 + 8 * G <= p.width; x0 += 8 * G) blurColumns<G>(p, x0, k, z);
+  constexpr int32_t L = Lanes<V>::kCount;
+  for (; x0 + L * G <= p.width; x0 += L * G) blurColumns<V, G>(p, x0, k, z);
 }
 
+template <typename V, int kGroups>
 BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   if (p.empty()) return;
   const size_t n = p.count();
@@ -268,15 +291,16 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   {
     const EdgeSums z(p.width, k);
     int32_t y0 = 0;
-    for (; y0 + 8 * kGroups <= p.height; y0 += 8 * kGroups) blurRows<kGroups>(p, y0, 8 * kGroups, k, z);
-    blurLastRows<kGroups>(p, y0, p.height - y0, k, z);
+    constexpr int32_t kBlock = Lanes<V>::kCount * kGroups;
+    for (; y0 + kBlock <= p.height; y0 += kBlock) blurRows<V, kGroups>(p, y0, kBlock, k, z);
+    blurLastRows<V, kGroups>(p, y0, p.height - y0, k, z);
   }
   {
     const EdgeSums z(p.height, k);
     int32_t x0 = 0;
-    blurColumnsFrom<kGroups>(p, x0, k, z);
-    blurColumnsFrom<2>(p, x0, k, z);
-    blurColumnsFrom<1>(p, x0, k, z);
+    blurColumnsFrom<V, kGroups>(p, x0, k, z);
+    blurColumnsFrom<V, 2>(p, x0, k, z);
+    blurColumnsFrom<V, 1>(p, x0, k, z);
     for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
   }
 
@@ -310,11 +334,11 @@ BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {
   for (; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], blurred[i]) * 0x010101u;
 }
 
-void sketchPlain(Argb* out, PixelBuffer p) { sketchFast(out, p); }
+void sketchPlain(Argb* out, PixelBuffer p) { sketchFast<simd::f32x4, kGroups>(out, p); }
 void dodgePlain(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
 
 #if BMP_HAVE_X86
-BMP_TARGET_AVX2 void sketchAvx2(Argb* out, PixelBuffer p) { sketchFast(out, p); }
+BMP_TARGET_AVX2 void sketchAvx2(Argb* out, PixelBuffer p) { sketchFast<f32x8, kGroups>(out, p); }
 BMP_TARGET_AVX2 void dodgeAvx2(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
 #endif
 
