@@ -145,11 +145,13 @@ class EdgeSums {
 // they are 128 bits wide (a wider vector there would live in memory, sums and all).
 template <typename V>
 struct Lanes;
+#if BMP_HAVE_X86
 template <>
 struct Lanes<f32x8> {
   using Int = i32x8;
   static constexpr int32_t kCount = 8;
 };
+#endif
 template <>
 struct Lanes<f32x4> {
   using Int = i32x4;
