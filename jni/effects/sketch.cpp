@@ -194,26 +194,93 @@ BMP_ALWAYS_INLINE void blurPosition(Ring<V, G>& ring, int32_t i, int32_t n, cons
 // The horizontal pass over `rows` rows (at most L G) from y0. Each row depends on
 // itself only, so the rows go into the lanes (a row missing from the block is a lane of
 // zeros); along a row every position reads the already blurred positions to its left.
+// Transposes L x L lanes: lane j of m[i] trades places with lane i of m[j]. Pure
+// permutations, so the values pass through unchanged.
+BMP_ALWAYS_INLINE void transpose(f32x4 (&m)[4]) {
+  const f32x4 t0 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+  const f32x4 t1 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+  const f32x4 t2 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+  const f32x4 t3 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+  m[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  m[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  m[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  m[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+#if BMP_HAVE_X86
+BMP_ALWAYS_INLINE void transpose(f32x8 (&m)[8]) {
+  f32x8 t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int i = 0; i < 4; ++i) {
+    m[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    m[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+#endif
+
+// The horizontal pass over `rows` rows (at most L G) from y0. Each row depends on
+// itself only, so the rows go into the lanes (a row missing from the block is a lane of
+// zeros); along a row every position reads the already blurred positions to its left.
+// Positions go in and out of the ring L at a time, a square of L rows by L positions
+// transposed in registers; the last positions of a row that are fewer than L, one by
+// one. A position is written back once blurred, and never read again from the picture,
+// while the positions read in ahead are still the originals.
 template <typename V, int G>
 BMP_ALWAYS_INLINE void blurRows(PixelBuffer p, int32_t y0, int32_t rows, const float* k, const EdgeSums& z) {
   constexpr int32_t L = Lanes<V>::kCount;
   Ring<V, G> ring;
   const int32_t w = p.width;
+  const int32_t whole = w - w % L;  // positions that go in and out in squares
+  const auto rowAt = [&](int32_t r, int32_t x) { return &p.at(x, y0 + r); };
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
-    for (; loaded < w && loaded <= x + kSketchReach; ++loaded) {
-      V* e = ring.slot[loaded & (kRing - 1)];
-      for (int g = 0; g < G; ++g) {
-        for (int l = 0; l < L; ++l) {
-          const int32_t r = L * g + l;
-          e[g][l] = r < rows ? floatAt(&p.at(loaded, y0 + r)) : 0.0f;
+    while (loaded < w && loaded <= x + kSketchReach) {
+      if (loaded < whole) {
+        for (int g = 0; g < G; ++g) {
+          V m[L];
+          for (int32_t l = 0; l < L; ++l) {
+            m[l] = L * g + l < rows ? simd::load<V>(rowAt(L * g + l, loaded)) : V{};
+          }
+          transpose(m);
+          for (int32_t t = 0; t < L; ++t) ring.slot[(loaded + t) & (kRing - 1)][g] = m[t];
         }
+        loaded += L;
+      } else {
+        V* e = ring.slot[loaded & (kRing - 1)];
+        for (int g = 0; g < G; ++g) {
+          for (int32_t l = 0; l < L; ++l) {
+            const int32_t r = L * g + l;
+            e[g][l] = r < rows ? floatAt(rowAt(r, loaded)) : 0.0f;
+          }
+        }
+        ++loaded;
       }
     }
     blurPosition<V, G>(ring, x, w, k, z.at(x));
-    const V* e = ring.slot[x & (kRing - 1)];
-    for (int g = 0; g < G; ++g) {
-      for (int l = 0; l < L && L * g + l < rows; ++l) setFloat(&p.at(x, y0 + L * g + l), e[g][l]);
+    if (x < whole) {
+      if (x % L == L - 1) {
+        const int32_t x0 = x - (L - 1);
+        for (int g = 0; g < G; ++g) {
+          V m[L];
+          for (int32_t t = 0; t < L; ++t) m[t] = ring.slot[(x0 + t) & (kRing - 1)][g];
+          transpose(m);
+          for (int32_t l = 0; l < L && L * g + l < rows; ++l) simd::store(rowAt(L * g + l, x0), m[l]);
+        }
+      }
+    } else {
+      const V* e = ring.slot[x & (kRing - 1)];
+      for (int g = 0; g < G; ++g) {
+        for (int32_t l = 0; l < L && L * g + l < rows; ++l) setFloat(rowAt(L * g + l, x), e[g][l]);
+      }
     }
   }
 }
