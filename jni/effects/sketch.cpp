@@ -338,6 +338,20 @@ BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* 
   for (; x0 + L * G <= p.width; x0 += L * G) blurColumns<V, G>(p, x0, k, z);
 }
 
+// The dodge on lanes. The integer quotient (b g) / (255 - b) comes from a
+// single-precision division, which gives it exactly: the numerator n is below 2^16 and
+// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
+// least 1 / d from either neighbouring integer, while the rounding moves it by at most
+// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
+// a denormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+BMP_ALWAYS_INLINE u32x8 dodgeWords(i32x8 g, i32x8 b) {
+  const i32x8 full = b == 255;
+  const i32x8 d = simd::maxOf(255 - b, i32x8{} + 1);
+  const i32x8 q = simd::convert<i32x8>((simd::convert<f32x8>(b) * simd::convert<f32x8>(g)) / simd::convert<f32x8>(d));
+  const i32x8 r = simd::minOf(g + q, i32x8{} + 255) & ~full;
+  return simd::spread(u32x8(r)) | kOpaqueBlack;
+}
+
 template <typename V, int kGroups>
 BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   if (p.empty()) return;
@@ -373,26 +387,17 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
     for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
   }
 
+  // The blurred levels back to integers, and the dodge, in one pass.
   i = 0;
   for (; i + 8 <= n; i += 8) {
     const i32x8 b = simd::convert<i32x8>(simd::load<f32x8>(p.pixels + i));
     simd::store(p.pixels + i, b);
+    simd::store(out + i, dodgeWords(simd::load<i32x8>(out + i), b));
   }
-  for (; i < n; ++i) p.pixels[i] = uint32_t(floatAt(p.pixels + i));
-}
-
-// The dodge on lanes. The integer quotient (b g) / (255 - b) comes from a
-// single-precision division, which gives it exactly: the numerator n is below 2^16 and
-// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
-// least 1 / d from either neighbouring integer, while the rounding moves it by at most
-// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
-// a denormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
-BMP_ALWAYS_INLINE u32x8 dodgeWords(i32x8 g, i32x8 b) {
-  const i32x8 full = b == 255;
-  const i32x8 d = simd::maxOf(255 - b, i32x8{} + 1);
-  const i32x8 q = simd::convert<i32x8>((simd::convert<f32x8>(b) * simd::convert<f32x8>(g)) / simd::convert<f32x8>(d));
-  const i32x8 r = simd::minOf(g + q, i32x8{} + 255) & ~full;
-  return simd::spread(u32x8(r)) | kOpaqueBlack;
+  for (; i < n; ++i) {
+    p.pixels[i] = uint32_t(floatAt(p.pixels + i));
+    out[i] = kOpaqueBlack | colourDodge(out[i], p.pixels[i]) * 0x010101u;
+  }
 }
 
 BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {
@@ -431,15 +436,14 @@ void colourDodgePixels(Argb* out, const Argb* blurred, size_t n, cpu::Level leve
 void convertSketch(Argb* out, PixelBuffer p, cpu::Level level) {
   switch (level) {
 #if BMP_HAVE_X86
-    case cpu::Level::Avx2: sketchAvx2(out, p); break;
-    case cpu::Level::Sse2: sketchPlain(out, p); break;
+    case cpu::Level::Avx2: sketchAvx2(out, p); return;
+    case cpu::Level::Sse2: sketchPlain(out, p); return;
 #endif
 #if BMP_HAVE_NEON
-    case cpu::Level::Neon: sketchPlain(out, p); break;
+    case cpu::Level::Neon: sketchPlain(out, p); return;
 #endif
     default: convertSketchReference(out, p); return;
   }
-  colourDodgePixels(out, p.pixels, p.count(), level);
 }
 
 }  // namespace bmp
