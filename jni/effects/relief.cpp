@@ -42,30 +42,35 @@ namespace {
 using simd::i32x8;
 using simd::u32x8;
 
+// The channel differences go in offset by 128 and with their sign bits flipped:
+// c - r + 128 + 2^31 in unsigned lanes.
+template <bool kWide>
 BMP_ALWAYS_INLINE u32x8 reliefWords(u32x8 cur, u32x8 ref) {
-  const i32x8 v = simd::grayLevel(simd::redOf(cur) - simd::redOf(ref) + 128,
-                                  simd::greenOf(cur) - simd::greenOf(ref) + 128,
-                                  simd::blueOf(cur) - simd::blueOf(ref) + 128);
+  const auto channel = [](u32x8 w, int shift) { return (w >> shift) & 0xFFu; };
+  const auto difference = [&](int shift) { return channel(cur, shift) - channel(ref, shift) + 0x80000080u; };
+  const i32x8 v = simd::grayLevelBiased<kWide>(difference(16), difference(8), difference(0));
   return simd::grayWords(cur, simd::minOf(simd::maxOf(v, i32x8{} + 0), i32x8{} + 255));
 }
 
 // dst[i] = relief of cur[i] against ref[i]; dst may be cur (each word is read before it
 // is written), never ref.
+template <bool kWide>
 BMP_ALWAYS_INLINE void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, int32_t n) {
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    simd::store(dst + i, reliefWords(simd::load<u32x8>(cur + i), simd::load<u32x8>(ref + i)));
+    simd::store(dst + i, reliefWords<kWide>(simd::load<u32x8>(cur + i), simd::load<u32x8>(ref + i)));
   }
   for (; i < n; ++i) dst[i] = reliefWord(cur[i], ref[i]);
 }
 
 // One row: the sequence is the row itself and the reference two pixels to the left, so
 // the row is done from the right, where every word read is still unchanged.
+template <bool kWide>
 BMP_ALWAYS_INLINE void reliefSingleRow(Argb* p, int32_t n) {
   int32_t i = n;
   while (i - 8 >= 2) {
     i -= 8;
-    simd::store(p + i, reliefWords(simd::load<u32x8>(p + i), simd::load<u32x8>(p + i - 2)));
+    simd::store(p + i, reliefWords<kWide>(simd::load<u32x8>(p + i), simd::load<u32x8>(p + i - 2)));
   }
   while (i > 2) {
     --i;
@@ -83,10 +88,11 @@ constexpr int32_t kStrip = 512;
 // first, so that the rows above are still unchanged when they serve as references;
 // rows 1 and 0 come last, against copies of the bottom two rows shifted by one column.
 // The copies' first slot carries the previous strip's last column.
+template <bool kWide>
 BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p) {
   if (p.empty()) return;
   if (p.height == 1) {
-    reliefSingleRow(p.pixels, p.width);
+    reliefSingleRow<kWide>(p.pixels, p.width);
     return;
   }
   Argb lastRow[kStrip + 1];       // row h - 1 of columns x0 - 1 .. x1 - 1
@@ -100,18 +106,18 @@ BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p) {
     lastButOne[0] = carryLastButOne;
     std::memcpy(lastRow + 1, &p.at(x0, h - 1), sizeof(Argb) * size_t(n));
     std::memcpy(lastButOne + 1, &p.at(x0, h - 2), sizeof(Argb) * size_t(n));
-    for (int32_t y = h - 1; y >= 2; --y) reliefRow(&p.at(x0, y), &p.at(x0, y - 2), &p.at(x0, y), n);
-    reliefRow(&p.at(x0, 1), lastRow, &p.at(x0, 1), n);
-    reliefRow(&p.at(x0, 0), lastButOne, &p.at(x0, 0), n);
+    for (int32_t y = h - 1; y >= 2; --y) reliefRow<kWide>(&p.at(x0, y), &p.at(x0, y - 2), &p.at(x0, y), n);
+    reliefRow<kWide>(&p.at(x0, 1), lastRow, &p.at(x0, 1), n);
+    reliefRow<kWide>(&p.at(x0, 0), lastButOne, &p.at(x0, 0), n);
     carryLast = lastRow[n];
     carryLastButOne = lastButOne[n];
   }
 }
 
-void reliefPlain(PixelBuffer p) { reliefRows(p); }
+void reliefPlain(PixelBuffer p) { reliefRows<false>(p); }
 
 #if BMP_HAVE_X86
-BMP_TARGET_AVX2 void reliefAvx2(PixelBuffer p) { reliefRows(p); }
+BMP_TARGET_AVX2 void reliefAvx2(PixelBuffer p) { reliefRows<true>(p); }
 #endif
 
 }  // namespace

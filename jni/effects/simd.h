@@ -58,12 +58,47 @@ BMP_ALWAYS_INLINE i32x8 maxOf(i32x8 a, i32x8 b) {
   return (a & gt) | (b & ~gt);
 }
 
-// (R * 0.3 + G * 0.59) + B * 0.11 in double precision, truncated: grayLevel on lanes.
-BMP_ALWAYS_INLINE i32x8 grayLevel(i32x8 r, i32x8 g, i32x8 b) {
-  const f64x8 redPart = convert<f64x8>(r) * 0.3;
-  const f64x8 greenPart = convert<f64x8>(g) * 0.59;
-  const f64x8 bluePart = convert<f64x8>(b) * 0.11;
+// (R * 0.3 + G * 0.59) + B * 0.11 in double precision, truncated: grayLevel on lanes,
+// each channel value v given as v + 2^31 (mod 2^32), that is with its sign bit flipped.
+// kWide says that the code runs on 256-bit registers (AVX2).
+#if BMP_HAVE_X86
+typedef double f64x4 __attribute__((vector_size(32)));
+
+// x86's packed int-to-double conversion costs about twice a multiply, so on AVX2 the
+// doubles are assembled from bits instead: the pattern 0x43300000:u is the double
+// 2^52 + u, and subtracting 2^52 + 2^31 leaves v exactly (all are integers below 2^53).
+// Interleaving u with the high words within each 128-bit half gives lanes 0, 1, 4, 5 and
+// lanes 2, 3, 6, 7; the truncated results are put back in order at the end.
+BMP_ALWAYS_INLINE f64x4 doublesOf(u32x8 interleaved) {
+  f64x4 d;
+  std::memcpy(&d, &interleaved, sizeof d);
+  return d - 4503601774854144.0;  // 2^52 + 2^31
+}
+
+template <bool kWide>
+BMP_ALWAYS_INLINE i32x8 grayLevelBiased(u32x8 r, u32x8 g, u32x8 b) {
+  if constexpr (kWide) {
+    const u32x8 high = u32x8{} + 0x43300000u;
+    const f64x4 redLow = doublesOf(__builtin_shufflevector(r, high, 0, 8, 1, 9, 4, 12, 5, 13)) * 0.3;
+    const f64x4 greenLow = doublesOf(__builtin_shufflevector(g, high, 0, 8, 1, 9, 4, 12, 5, 13)) * 0.59;
+    const f64x4 blueLow = doublesOf(__builtin_shufflevector(b, high, 0, 8, 1, 9, 4, 12, 5, 13)) * 0.11;
+    const f64x4 redHigh = doublesOf(__builtin_shufflevector(r, high, 2, 10, 3, 11, 6, 14, 7, 15)) * 0.3;
+    const f64x4 greenHigh = doublesOf(__builtin_shufflevector(g, high, 2, 10, 3, 11, 6, 14, 7, 15)) * 0.59;
+    const f64x4 blueHigh = doublesOf(__builtin_shufflevector(b, high, 2, 10, 3, 11, 6, 14, 7, 15)) * 0.11;
+    const i32x4 low = convert<i32x4>((redLow + greenLow) + blueLow);       // lanes 0 1 4 5
+    const i32x4 highs = convert<i32x4>((redHigh + greenHigh) + blueHigh);  // lanes 2 3 6 7
+    return __builtin_shufflevector(low, highs, 0, 1, 4, 5, 2, 3, 6, 7);
+  }
+#endif
+  const f64x8 redPart = convert<f64x8>(i32x8(r ^ 0x80000000u)) * 0.3;
+  const f64x8 greenPart = convert<f64x8>(i32x8(g ^ 0x80000000u)) * 0.59;
+  const f64x8 bluePart = convert<f64x8>(i32x8(b ^ 0x80000000u)) * 0.11;
   return convert<i32x8>((redPart + greenPart) + bluePart);
+}
+
+template <bool kWide>
+BMP_ALWAYS_INLINE i32x8 grayLevel(i32x8 r, i32x8 g, i32x8 b) {
+  return grayLevelBiased<kWide>(u32x8(r) ^ 0x80000000u, u32x8(g) ^ 0x80000000u, u32x8(b) ^ 0x80000000u);
 }
 
 // The channel bytes of words as signed lanes.

@@ -48,11 +48,12 @@ using simd::i32x8;
 using simd::u32x8;
 
 // Row y of the picture replaced by its gray words, eight at a time.
+template <bool kWide>
 BMP_ALWAYS_INLINE void grayRow(Argb* row, int32_t n) {
   int32_t x = 0;
   for (; x + 8 <= n; x += 8) {
     const u32x8 w = simd::load<u32x8>(row + x);
-    simd::store(row + x, simd::grayWords(w, simd::grayLevel(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
+    simd::store(row + x, simd::grayWords(w, simd::grayLevel<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
   }
   for (; x < n; ++x) row[x] = grayWord(alphaOf(row[x]), uint32_t(grayLevelOf(row[x])));
 }
@@ -88,6 +89,7 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
 
 // Row by row: the gray pass runs one row ahead of the edge pass, so each row is read
 // from memory once and the three rows of a neighbourhood are still in the cache.
+template <bool kWide>
 BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   if (p.empty()) return;
   const uint32_t flip = lightEdges ? 0u : 255u;
@@ -96,21 +98,21 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
     Argb* o = out + p.index(0, y);
     for (int32_t x = 0; x < w; ++x) o[x] = flip * 0x10101u;
   };
-  grayRow(&p.at(0, 0), w);
+  grayRow<kWide>(&p.at(0, 0), w);
   borderRow(0);
   if (h == 1) return;
-  grayRow(&p.at(0, 1), w);
+  grayRow<kWide>(&p.at(0, 1), w);
   for (int32_t y = 1; y + 1 < h; ++y) {
-    grayRow(&p.at(0, y + 1), w);
+    grayRow<kWide>(&p.at(0, y + 1), w);
     sobelRow(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
   }
   borderRow(h - 1);
 }
 
-void strokePlain(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows(p, out, lightEdges); }
+void strokePlain(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows<false>(p, out, lightEdges); }
 
 #if BMP_HAVE_X86
-BMP_TARGET_AVX2 void strokeAvx2(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows(p, out, lightEdges); }
+BMP_TARGET_AVX2 void strokeAvx2(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows<true>(p, out, lightEdges); }
 #endif
 
 }  // namespace
