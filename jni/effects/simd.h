@@ -14,8 +14,10 @@
 #include "cpu.h"
 
 // The kernels are always inlined into their callers, so the vector calling convention,
-// which differs between instruction sets, never shows; GCC still warns about it.
-#if defined(__GNUC__) && !defined(__clang__)
+// which differs between instruction sets, never shows; the compilers still warn about it.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -75,8 +77,11 @@ BMP_ALWAYS_INLINE f64x4 doublesOf(u32x8 interleaved) {
   return d - 4503601774854144.0;  // 2^52 + 2^31
 }
 
+#endif
+
 template <bool kWide>
 BMP_ALWAYS_INLINE i32x8 grayLevelBiased(u32x8 r, u32x8 g, u32x8 b) {
+#if BMP_HAVE_X86
   if constexpr (kWide) {
     const u32x8 high = u32x8{} + 0x43300000u;
     const f64x4 redLow = doublesOf(__builtin_shufflevector(r, high, 0, 8, 1, 9, 4, 12, 5, 13)) * 0.3;
