@@ -133,6 +133,31 @@ void greenPass(cpu::Level level, int32_t* e, size_t n) {
 // additions give. The output word is written as soon as a pixel is decided: nothing
 // reads a pixel again once it is decided.
 
+// Every error lies in [-127, 127]: a pixel receives at most 42/42 of the largest error
+// before it, so its value lies in [-127, 382], and the nearer of 0 and 255 is then within
+// 127. The shares of every error, trunc(k * err / 42), are therefore a small table; the
+// share of 8 is 0 for the dropped errors (|err| <= 8), for which the others are 0 anyway
+// (4 * 8 < 42).
+constexpr int32_t kMaxError = 127;
+
+struct Shares {
+  int32_t q8, q4, q2, q1;
+};
+
+struct ShareTable {
+  Shares entry[256];
+  constexpr ShareTable() : entry{} {
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t err = i - kMaxError;
+      const bool dropped = err >= -8 && err <= 8;
+      entry[i] = {dropped ? 0 : 8 * err / 42, 4 * err / 42, 2 * err / 42, err / 42};
+    }
+  }
+};
+
+constexpr ShareTable kShareTable;
+constexpr const Shares* kShares = kShareTable.entry;
+
 struct Below {
   // Pending shares for the positions x - 2, x - 1, x, x + 1 of one row below.
   int32_t a = 0, b = 0, c = 0, d = 0;
@@ -148,22 +173,17 @@ struct RowDiffuser {
 
   template <bool kFlush>
   inline __attribute__((always_inline)) void step(int32_t x) {
+    // The decisions are masks, not branches: on a photo they follow the noise, and a
+    // mispredicted branch costs more than the whole step.
     const int32_t old = r0[x] + p0;
-    const bool white = old >= 128;
-    r0[x] = white ? kWhiteWord : 0;
-    const int32_t err = old - (white ? 255 : 0);
-    // err * 1561, formed from old so that the multiply need not wait for the threshold.
-    const int32_t product = old * int32_t(kRecip42) - (white ? 255 * int32_t(kRecip42) : 0);
-    const int32_t q8 = shareOf<8>(product);
-    const int32_t q4 = shareOf<4>(product);
-    const int32_t q2 = shareOf<2>(product);
-    // Only the share of 8 can be non-zero for an error of 8 or less (4 * 8 < 42), so the
-    // dropped errors need only that one share cleared.
-    const bool spread = uint32_t(err + 8) > 16u;
-    p0 = p1 + (spread ? q8 : 0);
+    const int32_t white = -int32_t(old >= 128);
+    r0[x] = white & kWhiteWord;
+    const int32_t err = old - (white & 255);
+    const Shares& share = kShares[uint32_t(err + kMaxError) & 255u];
+    const int32_t q8b = share.q8, q4 = share.q4, q2 = share.q2;
+    p0 = p1 + q8b;
     p1 = q4;
     if constexpr (kRowsBelow >= 1) {
-      const int32_t q8b = spread ? q8 : 0;
       if constexpr (kFlush) r1[x - 2] += b1.a + q2;
       b1.a = b1.b + q4;
       b1.b = b1.c + q8b;
@@ -171,7 +191,7 @@ struct RowDiffuser {
       b1.d = q2;
     }
     if constexpr (kRowsBelow >= 2) {
-      const int32_t q1 = shareOf<1>(product);
+      const int32_t q1 = share.q1;
       if constexpr (kFlush) r2[x - 2] += b2.a + q1;
       b2.a = b2.b + q2;
       b2.b = b2.c + q4;
@@ -180,11 +200,16 @@ struct RowDiffuser {
     }
   }
 
-  void run(int32_t w) {
-    const int32_t head = w < 2 ? w : 2;
-    for (int32_t x = 0; x < head; ++x) step<false>(x);
-    for (int32_t x = 2; x < w; ++x) step<true>(x);
-    // After the last pixel the windows hold positions w - 2 and w - 1 in a and b.
+  inline __attribute__((always_inline)) void stepAt(int32_t x) {
+    if (x >= 2) {
+      step<true>(x);
+    } else {
+      step<false>(x);
+    }
+  }
+
+  // After the last pixel the windows hold positions w - 2 and w - 1 in a and b.
+  void finish(int32_t w) {
     if constexpr (kRowsBelow >= 1) {
       if (w >= 2) r1[w - 2] += b1.a;
       if (w >= 1) r1[w - 1] += b1.b;
@@ -194,15 +219,48 @@ struct RowDiffuser {
       if (w >= 1) r2[w - 1] += b2.b;
     }
   }
+
+  void run(int32_t w) {
+    const int32_t head = w < 2 ? w : 2;
+    for (int32_t x = 0; x < head; ++x) step<false>(x);
+    for (int32_t x = 2; x < w; ++x) step<true>(x);
+    finish(w);
+  }
 };
 
 template <int kRowsBelow>
-void diffuseRow(int32_t* e, size_t y, int32_t w) {
+RowDiffuser<kRowsBelow> diffuserOf(int32_t* e, size_t y, int32_t w) {
   RowDiffuser<kRowsBelow> row;
   row.r0 = e + y * size_t(w);
   row.r1 = kRowsBelow >= 1 ? row.r0 + w : nullptr;
   row.r2 = kRowsBelow >= 2 ? row.r1 + w : nullptr;
-  row.run(w);
+  return row;
+}
+
+template <int kRowsBelow>
+void diffuseRow(int32_t* e, size_t y, int32_t w) {
+  diffuserOf<kRowsBelow>(e, y, w).run(w);
+}
+
+// Rows y and y + 1 together, the second three pixels behind the first: a pixel's value
+// is complete once the row above has decided the pixel two columns to its right, and
+// the row above adds that share to memory at that very step. The two rows' chains of
+// dependent operations then overlap. Each element receives the same shares as in the
+// row-by-row order, and integer sums do not depend on the order of their terms.
+template <int kBelowFirst, int kBelowSecond>
+void diffusePair(int32_t* e, size_t y, int32_t w) {
+  RowDiffuser<kBelowFirst> first = diffuserOf<kBelowFirst>(e, y, w);
+  RowDiffuser<kBelowSecond> second = diffuserOf<kBelowSecond>(e, y + 1, w);
+  constexpr int32_t kLag = 3;
+  const int32_t lead = w < kLag ? w : kLag;
+  for (int32_t x = 0; x < lead; ++x) first.stepAt(x);
+  for (int32_t x = kLag; x < w; ++x) {
+    first.template step<true>(x);
+    second.stepAt(x - kLag);
+  }
+  first.finish(w);
+  for (int32_t x = w - lead; x < w; ++x) second.stepAt(x);
+  second.finish(w);
 }
 
 }  // namespace
@@ -212,16 +270,18 @@ void doDitherWith(cpu::Level level, PixelBuffer picture) {
   const int32_t w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return;
   greenPass(level, e, picture.count());
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t below = h - 1 - y;
-    if (below >= 2) {
-      diffuseRow<2>(e, size_t(y), w);
-    } else if (below == 1) {
-      diffuseRow<1>(e, size_t(y), w);
+  int32_t y = 0;
+  for (; y + 1 < h; y += 2) {
+    const int32_t below = h - 1 - y;  // at least 1
+    if (below >= 3) {
+      diffusePair<2, 2>(e, size_t(y), w);
+    } else if (below == 2) {
+      diffusePair<2, 1>(e, size_t(y), w);
     } else {
-      diffuseRow<0>(e, size_t(y), w);
+      diffusePair<1, 0>(e, size_t(y), w);
     }
   }
+  if (y < h) diffuseRow<0>(e, size_t(y), w);
 }
 
 }  // namespace bmp
