@@ -263,6 +263,114 @@ void diffusePair(int32_t* e, size_t y, int32_t w) {
   second.finish(w);
 }
 
+// ---- strips of rows in vector lanes ------------------------------------------------------
+
+#if BMP_HAVE_X86
+namespace strip_sse2 {
+#define BMP_KERNEL
+using V = __m128i;
+constexpr int32_t kLanes = 8;
+inline V vzero() { return _mm_setzero_si128(); }
+inline V vset(int16_t x) { return _mm_set1_epi16(x); }
+inline V vload(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void vstore(int16_t* p, V x) { _mm_store_si128(reinterpret_cast<__m128i*>(p), x); }
+inline V vadd(V a, V b) { return _mm_add_epi16(a, b); }
+inline V vsub(V a, V b) { return _mm_sub_epi16(a, b); }
+inline V vand(V a, V b) { return _mm_and_si128(a, b); }
+inline V vgt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+inline V vabs(V a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }
+template <int16_t c>
+inline V vshare(V a) { return _mm_mulhi_epi16(a, _mm_set1_epi16(c)); }
+inline V vsign(V q, V e) {
+  const V s = _mm_srai_epi16(e, 15);
+  return _mm_sub_epi16(_mm_xor_si128(q, s), s);
+}
+inline V vup1(V a) { return _mm_slli_si128(a, 2); }
+inline V vup2(V a) { return _mm_slli_si128(a, 4); }
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_sse2
+
+namespace strip_avx2 {
+#define BMP_KERNEL BMP_TARGET_AVX2
+using V = __m256i;
+constexpr int32_t kLanes = 16;
+BMP_KERNEL inline V vzero() { return _mm256_setzero_si256(); }
+BMP_KERNEL inline V vset(int16_t x) { return _mm256_set1_epi16(x); }
+BMP_KERNEL inline V vload(const int16_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+BMP_KERNEL inline void vstore(int16_t* p, V x) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), x);
+}
+BMP_KERNEL inline V vadd(V a, V b) { return _mm256_add_epi16(a, b); }
+BMP_KERNEL inline V vsub(V a, V b) { return _mm256_sub_epi16(a, b); }
+BMP_KERNEL inline V vand(V a, V b) { return _mm256_and_si256(a, b); }
+BMP_KERNEL inline V vgt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+BMP_KERNEL inline V vabs(V a) { return _mm256_abs_epi16(a); }
+template <int16_t c>
+BMP_KERNEL inline V vshare(V a) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(c)); }
+BMP_KERNEL inline V vsign(V q, V e) { return _mm256_sign_epi16(q, e); }
+// Lane 7 crosses into lane 8 through the other half.
+BMP_KERNEL inline V vup1(V a) {
+  return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14);
+}
+BMP_KERNEL inline V vup2(V a) {
+  return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 12);
+}
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_avx2
+#endif
+
+#if BMP_HAVE_NEON
+namespace strip_neon {
+#define BMP_KERNEL
+using V = int16x8_t;
+constexpr int32_t kLanes = 8;
+inline V vzero() { return vdupq_n_s16(0); }
+inline V vset(int16_t x) { return vdupq_n_s16(x); }
+inline V vload(const int16_t* p) { return vld1q_s16(p); }
+inline void vstore(int16_t* p, V x) { vst1q_s16(p, x); }
+inline V vadd(V a, V b) { return vaddq_s16(a, b); }
+inline V vsub(V a, V b) { return vsubq_s16(a, b); }
+inline V vand(V a, V b) { return vandq_s16(a, b); }
+inline V vgt(V a, V b) { return vreinterpretq_s16_u16(vcgtq_s16(a, b)); }
+inline V vabs(V a) { return vabsq_s16(a); }
+// (2 a c) >> 16, halved: floor(floor(a c / 2^15) / 2) = floor(a c / 2^16); no saturation.
+template <int16_t c>
+inline V vshare(V a) { return vshrq_n_s16(vqdmulhq_s16(a, vdupq_n_s16(c)), 1); }
+inline V vsign(V q, V e) {
+  const V s = vshrq_n_s16(e, 15);
+  return vsubq_s16(veorq_s16(q, s), s);
+}
+inline V vup1(V a) { return vextq_s16(vdupq_n_s16(0), a, 7); }
+inline V vup2(V a) { return vextq_s16(vdupq_n_s16(0), a, 6); }
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_neon
+#endif
+
+using StripFunction = void (*)(int32_t*, int32_t, int32_t, int32_t);
+
+struct Strips {
+  StripFunction run;
+  int32_t lanes;
+};
+
+Strips stripsFor(cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: return {strip_avx2::diffuseStrip, strip_avx2::kLanes};
+    case cpu::Level::Sse2: return {strip_sse2::diffuseStrip, strip_sse2::kLanes};
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: return {strip_neon::diffuseStrip, strip_neon::kLanes};
+#endif
+    default: return {nullptr, 0};
+  }
+}
+
 }  // namespace
 
 void doDitherWith(cpu::Level level, PixelBuffer picture) {
@@ -271,6 +379,10 @@ void doDitherWith(cpu::Level level, PixelBuffer picture) {
   if (w <= 0 || h <= 0) return;
   greenPass(level, e, picture.count());
   int32_t y = 0;
+  const Strips strips = stripsFor(level);
+  if (strips.run != nullptr) {
+    for (; y + strips.lanes <= h; y += strips.lanes) strips.run(e, w, h, y);
+  }
   for (; y + 1 < h; y += 2) {
     const int32_t below = h - 1 - y;  // at least 1
     if (below >= 3) {
