@@ -266,6 +266,52 @@ void diffusePair(int32_t* e, size_t y, int32_t w) {
 // ---- strips of rows in vector lanes ------------------------------------------------------
 
 #if BMP_HAVE_X86
+// 8 x 8 transposes of 16-bit elements between lane-major rows and step-major vectors,
+// for lanes first .. first + 7 of steps of kLanes elements.
+inline void transpose8(__m128i r[8]) {
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+    b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[2 * i] = _mm_unpacklo_epi64(b[i], b[i + 4]);
+    r[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[i + 4]);
+  }
+}
+
+template <int32_t kLanes>
+inline void loadBlock8(const int32_t* const* from, int16_t (*in)[kLanes], int32_t first) {
+  __m128i r[8];
+  for (int j = 0; j < 8; ++j) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(from[first + j]);
+    r[j] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));  // no value saturates
+  }
+  transpose8(r);
+  for (int k = 0; k < 8; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(&in[k][first]), r[k]);
+}
+
+template <int32_t kLanes>
+inline void storeBlock8(int16_t (*out)[kLanes], int32_t* const* to, int32_t first) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  __m128i r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&out[k][first]));
+  transpose8(r);
+  for (int j = 0; j < 8; ++j) {
+    __m128i* p = reinterpret_cast<__m128i*>(to[first + j]);
+    _mm_storeu_si128(p, _mm_and_si128(_mm_unpacklo_epi16(r[j], r[j]), colour));
+    _mm_storeu_si128(p + 1, _mm_and_si128(_mm_unpackhi_epi16(r[j], r[j]), colour));
+  }
+}
+#endif
+
+#if BMP_HAVE_X86
 namespace strip_sse2 {
 #define BMP_KERNEL
 using V = __m128i;
@@ -287,6 +333,12 @@ inline V vsign(V q, V e) {
 }
 inline V vup1(V a) { return _mm_slli_si128(a, 2); }
 inline V vup2(V a) { return _mm_slli_si128(a, 4); }
+inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  loadBlock8<kLanes>(from, in, 0);
+}
+inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  storeBlock8<kLanes>(out, to, 0);
+}
 #include "print/dither_strip.inc"
 #undef BMP_KERNEL
 }  // namespace strip_sse2
@@ -318,6 +370,14 @@ BMP_KERNEL inline V vup1(V a) {
 BMP_KERNEL inline V vup2(V a) {
   return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 12);
 }
+BMP_KERNEL inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  loadBlock8<kLanes>(from, in, 0);
+  loadBlock8<kLanes>(from, in, 8);
+}
+BMP_KERNEL inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  storeBlock8<kLanes>(out, to, 0);
+  storeBlock8<kLanes>(out, to, 8);
+}
 #include "print/dither_strip.inc"
 #undef BMP_KERNEL
 }  // namespace strip_avx2
@@ -346,6 +406,16 @@ inline V vsign(V q, V e) {
 }
 inline V vup1(V a) { return vextq_s16(vdupq_n_s16(0), a, 7); }
 inline V vup2(V a) { return vextq_s16(vdupq_n_s16(0), a, 6); }
+inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t j = 0; j < kLanes; ++j) in[k][j] = int16_t(from[j][k]);
+  }
+}
+inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  for (int32_t j = 0; j < kLanes; ++j) {
+    for (int32_t k = 0; k < 8; ++k) to[j][k] = int32_t(out[k][j]) & 0x00FFFFFF;
+  }
+}
 #include "print/dither_strip.inc"
 #undef BMP_KERNEL
 }  // namespace strip_neon
