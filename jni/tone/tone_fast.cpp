@@ -5,8 +5,9 @@
 // N / 100 is at least 0.01 away from an integer, so the truncated double is the integer
 // quotient N / 100, which the vector loops form with 16-bit multiply-adds. When N is a
 // multiple of 100 the rounded double may fall just below the integer (it does for about
-// a fifth of those colours), so a vector with such a lane takes the double arithmetic of
-// grayLevel itself, lane by lane: each channel converted exactly to double, multiplied by
+// a fifth of those colours): for gray colours a 256-bit table says when (AVX2), and a
+// vector with any other such lane takes the double arithmetic of grayLevel itself, lane
+// by lane: each channel converted exactly to double, multiplied by
 // the same double constants, the red and green products added first, then the blue one,
 // truncated toward zero. Vector double multiply, add and truncating conversion round
 // exactly as the scalar instructions do; the AVX2 functions are compiled for "avx2" only,
@@ -147,55 +148,86 @@ BMP_TARGET_AVX2 __m128i grayLevelsAvx2(__m128i r, __m128i g, __m128i b) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(pr, pg), pb));
 }
 
-BMP_TARGET_AVX2 void grayAvx2(const Argb* source, Argb* target, size_t count) {
+// N = 30 R + 59 G + 11 B of eight words: unsigned bytes times signed byte weights, the
+// pairs (11 B + 59 G, 30 R + 0 A) summed in 16 bits without saturating (at most 17850),
+// then the two halves of each word added.
+BMP_TARGET_AVX2 inline __m256i weightedSumsAvx2(__m256i w) {
+  const __m256i weights = _mm256_set1_epi32(int32_t(0x001E3B0Bu));  // bytes 11, 59, 30, 0
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(w, weights), _mm256_set1_epi16(1));
+}
+
+// N / 100 (exact for N <= 25500) and the lanes where it is whole.
+BMP_TARGET_AVX2 inline __m256i quotientsAvx2(__m256i n, __m256i* whole) {
+  const __m256i v =
+      _mm256_srli_epi32(_mm256_madd_epi16(n, _mm256_set1_epi32(kHundredth)), kHundredthShift);
+  *whole = _mm256_cmpeq_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(100)), n);
+  return v;
+}
+
+// The exact gray levels of eight words: gray lanes take their one-bit correction from the
+// table, and any other whole lane sends the vector through the double arithmetic.
+BMP_TARGET_AVX2 __m256i grayLevelsExactAvx2(__m256i w) {
   const __m256i byte = _mm256_set1_epi32(0xFF);
-  const __m256i blueRed = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i redBlueWeights = _mm256_set1_epi32(kGrayRedBlue);
-  const __m256i greenWeight = _mm256_set1_epi32(kGrayGreen);
-  const __m256i hundredth = _mm256_set1_epi32(kHundredth);
-  const __m256i hundred = _mm256_set1_epi32(100);
-  const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i bitIndex = _mm256_set1_epi32(31);
-  const __m256i fallsBelow =
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kGrayFallsBelow));
+  __m256i whole;
+  __m256i v = quotientsAvx2(weightedSumsAvx2(w), &whole);
+  const __m256i gray = _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 8)), _mm256_set1_epi32(0xFFFF)),
+      _mm256_setzero_si256());
+  const __m256i word = _mm256_permutevar8x32_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kGrayFallsBelow)), _mm256_srli_epi32(v, 5));
+  const __m256i below = _mm256_and_si256(
+      _mm256_srlv_epi32(word, _mm256_and_si256(v, _mm256_set1_epi32(31))), _mm256_set1_epi32(1));
+  v = _mm256_sub_epi32(v, _mm256_and_si256(below, _mm256_and_si256(whole, gray)));
+  const __m256i others = _mm256_andnot_si256(gray, whole);
+  if (!_mm256_testz_si256(others, others)) {
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(w, 16), byte);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
+    const __m256i b = _mm256_and_si256(w, byte);
+    const __m128i lo = grayLevelsAvx2(_mm256_castsi256_si128(r), _mm256_castsi256_si128(g),
+                                      _mm256_castsi256_si128(b));
+    const __m128i hi = grayLevelsAvx2(_mm256_extracti128_si256(r, 1),
+                                      _mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(b, 1));
+    v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  }
+  return v;
+}
+
+// The words of gray levels v with the alpha of w.
+BMP_TARGET_AVX2 inline __m256i grayWordsAvx2(__m256i w, __m256i v) {
   // Byte 0 of each word into bytes 0-2, byte 3 cleared.
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12,
                                           12, -128, 0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8,
                                           -128, 12, 12, 12, -128);
+  return _mm256_or_si256(_mm256_and_si256(w, _mm256_set1_epi32(int32_t(0xFF000000u))),
+                         _mm256_shuffle_epi8(v, spread));
+}
+
+// A chunk of vectors at a time: first every vector by the quotient alone, noting without
+// a branch the vectors with a whole quotient (about one in thirteen of a photo, every one
+// of a gray picture) and keeping their words (the target may be the source); then those
+// vectors again, exactly.
+BMP_TARGET_AVX2 void grayAvx2(const Argb* source, Argb* target, size_t count) {
+  constexpr size_t kChunk = 256;
+  alignas(32) Argb again[kChunk * 8];
+  size_t againAt[kChunk];
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
-    // Every factor below fits in 16 bits and every high half is 0.
-    const __m256i n =
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(w, blueRed), redBlueWeights),
-                         _mm256_madd_epi16(g, greenWeight));
-    __m256i v = _mm256_srli_epi32(_mm256_madd_epi16(n, hundredth), kHundredthShift);
-    const __m256i whole = _mm256_cmpeq_epi32(_mm256_madd_epi16(v, hundred), n);
-    // Gray lanes (always whole) take their one-bit correction from the table.
-    const __m256i gray = _mm256_cmpeq_epi32(
-        _mm256_and_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 8)), lowHalf), zero);
-    const __m256i word = _mm256_permutevar8x32_epi32(fallsBelow, _mm256_srli_epi32(v, 5));
-    const __m256i below = _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(v, bitIndex)), one);
-    v = _mm256_sub_epi32(v, _mm256_and_si256(below, _mm256_and_si256(whole, gray)));
-    // Any other whole lane (in about one vector of thirteen of a photo) sends the vector
-    // through the double arithmetic.
-    const __m256i others = _mm256_andnot_si256(gray, whole);
-    if (!_mm256_testz_si256(others, others)) {
-      const __m256i r = _mm256_and_si256(_mm256_srli_epi32(w, 16), byte);
-      const __m256i b = _mm256_and_si256(w, byte);
-      const __m128i lo = grayLevelsAvx2(_mm256_castsi256_si128(r), _mm256_castsi256_si128(g),
-                                        _mm256_castsi256_si128(b));
-      const __m128i hi =
-          grayLevelsAvx2(_mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(g, 1),
-                         _mm256_extracti128_si256(b, 1));
-      v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  while (count - i >= 8) {
+    const size_t vectors = (count - i) / 8 < kChunk ? (count - i) / 8 : kChunk;
+    size_t pending = 0;
+    for (size_t k = 0; k < vectors; ++k, i += 8) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+      __m256i whole;
+      const __m256i v = quotientsAvx2(weightedSumsAvx2(w), &whole);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), grayWordsAvx2(w, v));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(again + pending * 8), w);
+      againAt[pending] = i;
+      pending += size_t(_mm256_testz_si256(whole, whole) == 0);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
-                        _mm256_or_si256(_mm256_and_si256(w, alpha), _mm256_shuffle_epi8(v, spread)));
+    for (size_t k = 0; k < pending; ++k) {
+      const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(again + k * 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + againAt[k]),
+                          grayWordsAvx2(w, grayLevelsExactAvx2(w)));
+    }
   }
   convertGrayPixels(source + i, target + i, count - i);
 }
