@@ -61,31 +61,47 @@ __m128i grayLevelsSse2(__m128i r, __m128i g, __m128i b) {
   return _mm_unpacklo_epi64(lo, hi);
 }
 
+__m128i grayWordsSse2(__m128i w, __m128i v) {
+  const __m128i rgb = _mm_or_si128(v, _mm_or_si128(_mm_slli_epi32(v, 8), _mm_slli_epi32(v, 16)));
+  return _mm_or_si128(_mm_and_si128(w, _mm_set1_epi32(int32_t(0xFF000000u))), rgb);
+}
+
+// As the AVX2 loop below: every vector by the quotient first, and the vectors with a
+// whole quotient noted without a branch and redone by the double arithmetic after
+// their chunk.
 void graySse2(const Argb* source, Argb* target, size_t count) {
   const __m128i byte = _mm_set1_epi32(0xFF);
   const __m128i blueRed = _mm_set1_epi32(0x00FF00FF);
-  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
   const __m128i redBlueWeights = _mm_set1_epi32(kGrayRedBlue);
   const __m128i greenWeight = _mm_set1_epi32(kGrayGreen);
   const __m128i hundredth = _mm_set1_epi32(kHundredth);
   const __m128i hundred = _mm_set1_epi32(100);
+  constexpr size_t kChunk = 512;
+  alignas(16) Argb again[kChunk * 4];
+  size_t againAt[kChunk];
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(w, 8), byte);
-    // Every factor below fits in 16 bits and every high half is 0.
-    const __m128i n = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(w, blueRed), redBlueWeights),
-                                    _mm_madd_epi16(g, greenWeight));
-    __m128i v = _mm_srli_epi32(_mm_madd_epi16(n, hundredth), kHundredthShift);
-    const __m128i whole = _mm_cmpeq_epi32(_mm_madd_epi16(v, hundred), n);
-    if (_mm_movemask_epi8(whole) != 0) {
-      const __m128i r = _mm_and_si128(_mm_srli_epi32(w, 16), byte);
-      const __m128i b = _mm_and_si128(w, byte);
-      v = grayLevelsSse2(r, g, b);
+  while (count - i >= 4) {
+    const size_t vectors = (count - i) / 4 < kChunk ? (count - i) / 4 : kChunk;
+    size_t pending = 0;
+    for (size_t k = 0; k < vectors; ++k, i += 4) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      const __m128i g = _mm_and_si128(_mm_srli_epi32(w, 8), byte);
+      // Every factor below fits in 16 bits and every high half is 0.
+      const __m128i n = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(w, blueRed), redBlueWeights),
+                                      _mm_madd_epi16(g, greenWeight));
+      const __m128i v = _mm_srli_epi32(_mm_madd_epi16(n, hundredth), kHundredthShift);
+      const __m128i whole = _mm_cmpeq_epi32(_mm_madd_epi16(v, hundred), n);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), grayWordsSse2(w, v));
+      _mm_store_si128(reinterpret_cast<__m128i*>(again + pending * 4), w);
+      againAt[pending] = i;
+      pending += size_t(_mm_movemask_epi8(whole) != 0);
     }
-    const __m128i rgb = _mm_or_si128(v, _mm_or_si128(_mm_slli_epi32(v, 8), _mm_slli_epi32(v, 16)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
-                     _mm_or_si128(_mm_and_si128(w, alpha), rgb));
+    for (size_t k = 0; k < pending; ++k) {
+      const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(again + k * 4));
+      const __m128i v = grayLevelsSse2(_mm_and_si128(_mm_srli_epi32(w, 16), byte),
+                                       _mm_and_si128(_mm_srli_epi32(w, 8), byte), _mm_and_si128(w, byte));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + againAt[k]), grayWordsSse2(w, v));
+    }
   }
   convertGrayPixels(source + i, target + i, count - i);
 }
