@@ -13,15 +13,16 @@ build=${BMPJNI_FUZZ_BUILD_DIR:-$root/build-fuzz}
 BMPJNI_SANITIZERS=1 bash "$root/scripts/setup.sh" || { echo "fuzz: setup failed"; exit 1; }
 
 start=$(date +%s)
+mkdir -p "$build"
 echo "==== building the fuzz targets in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DBMPJNI_SANITIZE=ON -DBMPJNI_FUZZERS=ON -DBMPJNI_GOLDEN=OFF \
-  -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF >"$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; echo "fuzz: configure failed"; exit 1; }
-cmake --build "$build" -j 4 --target fuzz_jni fuzz_plain >"$build.build.log" 2>&1 \
-  || { tail -40 "$build.build.log"; echo "fuzz: build failed"; exit 1; }
+  -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF >"$build/configure.log" 2>&1 \
+  || { cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
+cmake --build "$build" -j 4 --target fuzz_jni fuzz_plain >"$build/build.log" 2>&1 \
+  || { tail -40 "$build/build.log"; echo "fuzz: build failed"; exit 1; }
 
 targets=(jni plain)
 mkdir -p "$build/artifacts"

@@ -1,9 +1,10 @@
 // Calls from many threads at once, each on its own arrays and its own fake VM, give
 // exactly what the same calls give one after another: the library keeps no state
-// between calls and shares nothing between threads. Run under ThreadSanitizer by
-// scripts/tsan-test.sh.
+// between calls and shares nothing between threads. scripts/tsan-test.sh runs it under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kThreads = 8;
 constexpr int kSeeds = 4;
-constexpr int kRounds = 2;
+constexpr int kRounds = 16;
 
 TEST(Concurrency, ParallelCallsGiveTheSequentialResults) {
   const auto& entries = robust::entryPoints();
@@ -32,8 +33,12 @@ TEST(Concurrency, ParallelCallsGiveTheSequentialResults) {
   // methods run side by side; mismatches are collected and reported after the join.
   std::vector<std::vector<std::string>> mismatches(kThreads);
   std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
   for (int th = 0; th < kThreads; ++th) {
     threads.emplace_back([&, th] {
+      // All threads start together, so that the calls overlap.
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
       const size_t total = expected.size();
       for (int round = 0; round < kRounds; ++round) {
         for (size_t k = 0; k < total; ++k) {
