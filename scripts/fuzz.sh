@@ -21,7 +21,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBMPJNI_SANITIZE=ON -DBMPJNI_FUZZERS=ON -DBMPJNI_GOLDEN=OFF \
   -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
-cmake --build "$build" -j 4 --target fuzz_jni fuzz_plain >"$build/build.log" 2>&1 \
+cmake --build "$build" -j "${BMPJNI_JOBS:-4}" --target fuzz_jni fuzz_plain >"$build/build.log" 2>&1 \
   || { tail -40 "$build/build.log"; echo "fuzz: build failed"; exit 1; }
 
 targets=(jni plain)

@@ -158,6 +158,9 @@ const BlockKernels* blockKernelsFor(Path path) {
 }
 
 Path bestPath() {
+#if BMP_REFERENCE_ONLY
+  return Path::Reference;
+#endif
   switch (cpu::best()) {
     case cpu::Level::Avx2: return Path::Avx2;
     case cpu::Level::Sse2: return Path::Sse2;
