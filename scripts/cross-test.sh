@@ -3,7 +3,8 @@
 # Debian's cross compilers and with clang, runs them (qemu-user for arm, natively for
 # 32-bit x86), and checks that every ABI computes the same bits as x86-64:
 #   - the whole C++ unit test suite passes on each;
-#   - golden_hashes agrees with tests/golden/hashes.txt on each;
+#   - golden_hashes agrees with tests/golden/hashes.txt on each, and with x86-64's own
+#     golden_hashes over 512 seeds (32 times the pinned set);
 #   - the shared object exports the same symbols as the host's, with 16 KB aligned pages.
 # Then demonstration builds for arm64 with the compiler's default contraction
 # (-ffp-contract=fast), of the library as it is and of its straightforward reference
@@ -97,6 +98,13 @@ done
 echo "builds done in $(( $(date +%s) - start )) s"
 
 exports_of() { nm -D --defined-only "$1" | awk '{print $NF}' | sort -u; }
+# Beyond the pinned set: the hashes over many more seeds, compared with x86-64's own.
+wide=512
+host_wide=$logs/host.wide.txt
+rm -f "$host_wide"
+[ -n "${built[host]:-}" ] && "$out/build-cross-host/tests/golden_hashes" --seeds $wide >"$host_wide"
+# Names of the entry points whose wide hashes differ from x86-64's (FILE).
+wide_differ() { [ -s "$host_wide" ] && comm -13 <(sort "$host_wide") <(sort "$1") | awk '{print $1}' | paste -sd' ' -; }
 host_exports=""
 [ -n "${built[host]:-}" ] && host_exports=$(exports_of "$out/build-cross-host/libBmpJniUtilDither.so")
 
@@ -118,6 +126,11 @@ for c in "${configs[@]}"; do
   golden_status=$?
   grep -vE '^(ok|skip) ' "$logs/$name.golden.log"
   golden=$(grep -oE '^golden hashes: .*' "$logs/$name.golden.log" | sed 's/golden hashes: //')
+  "${run[@]}" "$dir/tests/golden_hashes" --seeds $wide >"$logs/$name.wide.txt" 2>&1
+  wdiff=$(wide_differ "$logs/$name.wide.txt")
+  if [ ! -s "$host_wide" ]; then golden="$golden, wide: no x86-64 reference"; failed=1
+  elif [ -n "$wdiff" ]; then golden="$golden, over $wide seeds DIFFER: $wdiff"; failed=1
+  else golden="$golden, over $wide seeds: all agree"; fi
   exports="same exports as x86-64"
   if [ -n "$host_exports" ] && [ "$(exports_of "$dir/libBmpJniUtilDither.so")" != "$host_exports" ]; then
     exports="EXPORTS DIFFER from x86-64"; failed=1
@@ -135,15 +148,15 @@ for c in "${configs[@]}"; do
 done
 
 if [ $contraction = 1 ]; then
-  echo "==== contraction demonstration: arm64 builds against the pinned x86-64 hashes"
+  echo "==== contraction demonstration: arm64 builds against x86-64 over $wide seeds"
   for d in "${demos[@]}"; do
     IFS='|' read -r dname what dargs <<<"$d"
     [ -n "${built[aarch64-gcc-$dname]:-}" ] || continue
-    dlog=$logs/$dname.golden.log
-    "${qemu_a64[@]}" "$out/build-cross-aarch64-gcc-$dname/tests/golden_hashes" --check "$pinned" >"$dlog" 2>&1
-    differ=$(awk '$1 == "DIFFER" {print $2}' "$dlog" | paste -sd' ' -)
-    agree=$(awk '$1 == "ok" {n++} END {print n+0}' "$dlog")
+    dlog=$logs/$dname.wide.txt
+    "${qemu_a64[@]}" "$out/build-cross-aarch64-gcc-$dname/tests/golden_hashes" --seeds $wide >"$dlog" 2>&1
+    differ=$(wide_differ "$dlog")
     ndiffer=$(echo "$differ" | wc -w)
+    agree=$(( $(wc -l <"$dlog") - ndiffer ))
     summary+=("$(printf 'contraction    arm64-v8a    %-37s %2d differ from x86-64 (%s), %d agree' \
       "$what:" "$ndiffer" "${differ:-none}" "$agree")")
     case $dname in

@@ -1,10 +1,12 @@
 // The eleven plain functions: the channel helpers against their one-line definitions,
 // and the window statistics on pictures and rectangles drawn from the input (kept
 // inside the buffer, as callers must; empty and negative sides included), channels and
-// means of any value. A read outside the buffer is caught by AddressSanitizer.
+// means of any value, against the same sums written out one element after another, to
+// the bit. A read outside the buffer is caught by AddressSanitizer.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -17,6 +19,42 @@ using robust::FuzzInput;
 [[noreturn]] void fail(const char* what, long long a, long long b) {
   std::fprintf(stderr, "FINDING: %s (%lld, %lld)\n", what, a, b);
   std::abort();
+}
+
+// Equal to the bit, any NaN matching any NaN (hardware differs in the NaN it makes).
+bool sameDouble(double a, double b) {
+  if (std::isnan(a) && std::isnan(b)) return true;
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The statistics written out: rows top to bottom, each left to right, one element
+// after another. `shift` picks the channel's bits; a negative shift adds nothing.
+double windowSum(const WindowRect& r, int32_t stride, const uint32_t* words, int shift, bool squares,
+                 double mean) {
+  double sum = 0.0;
+  for (int32_t row = 0; row < r.height; ++row) {
+    for (int32_t col = 0; col < r.width; ++col) {
+      if (shift < 0) continue;
+      const uint32_t w = words[size_t(r.y + row) * size_t(stride) + size_t(r.x + col)];
+      const double b = double((w >> shift) & 0xFFu);
+      if (squares) {
+        const double d = b - mean;
+        sum = sum + d * d;
+      } else {
+        sum = sum + b;
+      }
+    }
+  }
+  return sum;
+}
+
+int shiftOfChannel(int32_t channel) {
+  switch (channel) {
+    case 0: return 16;
+    case 1: return 8;
+    case 2: return 0;
+    default: return -1;
+  }
 }
 
 void channelHelpers(FuzzInput& in, uint8_t which) {
@@ -61,28 +99,41 @@ void statistics(FuzzInput& in, uint8_t which) {
   const long long n = (long long)r.width * r.height;
   const bool nonEmpty = r.width > 0 && r.height > 0;
 
-  double result = 0.0;
+  const double count = double(int32_t(uint32_t(r.width) * uint32_t(r.height)));
+  double result = 0.0, expected = 0.0;
+  const char* name = "";
   switch (which) {
     case 0:
       if (!&GetAvgOfWordEnhance) return;
+      name = "GetAvgOfWordEnhance";
       result = GetAvgOfWordEnhance(&r, width, words.data());
+      expected = windowSum(r, width, words.data(), 0, false, 0.0) / count / count;
       if (nonEmpty && !(result >= 0.0 && result <= 255.0 / double(n))) fail("GetAvgOfWordEnhance out of range", n, 0);
       break;
     case 1:
       if (!&GetVarianceOfWordEnhance) return;
+      name = "GetVarianceOfWordEnhance";
       result = GetVarianceOfWordEnhance(&r, width, words.data(), freeMean);
-      if (nonEmpty && std::isfinite(freeMean) && !(result >= 0.0)) fail("GetVarianceOfWordEnhance negative", n, 0);
+      expected = windowSum(r, width, words.data(), 0, true, freeMean) / count / count;
       break;
     case 2:
       if (!&GetAvgOfImageEnhance) return;
+      name = "GetAvgOfImageEnhance";
       result = GetAvgOfImageEnhance(&r, width, bytes, channel);
+      expected = windowSum(r, width, words.data(), shiftOfChannel(channel), false, 0.0) / count;
       if (nonEmpty && !(result >= 0.0 && result <= 255.0)) fail("GetAvgOfImageEnhance out of range", n, channel);
       break;
     default:
       if (!&GetVarianceOfImageEnhance) return;
+      name = "GetVarianceOfImageEnhance";
       result = GetVarianceOfImageEnhance(&r, width, bytes, channel, freeMean);
-      if (nonEmpty && std::isfinite(freeMean) && !(result >= 0.0)) fail("GetVarianceOfImageEnhance negative", n, channel);
+      expected = windowSum(r, width, words.data(), shiftOfChannel(channel), true, freeMean) / count;
       break;
+  }
+  if (!sameDouble(result, expected)) {
+    std::fprintf(stderr, "FINDING: %s gives %.17g, the sum written out %.17g (rect %d %d %d %d, channel %d, mean %.17g)\n",
+                 name, result, expected, r.x, r.y, r.width, r.height, int(channel), freeMean);
+    std::abort();
   }
   // No pixel is read when a side is not positive: the sum stays 0.
   if (!nonEmpty && n != 0 && result != 0.0) fail("a rectangle with a negative side read pixels", r.width, r.height);
