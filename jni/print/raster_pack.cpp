@@ -119,7 +119,7 @@ void createRawMonochromeDataRange(cpu::Level level, const int8_t* dots, size_t l
     done = packedEnd - first;
     packGroups(level, dots + 8 * first, done, out);
   }
-  std::memset(out + done, 0, n - done);
+  if (n > done) std::memset(out + done, 0, n - done);  // out may be null when n is 0
 }
 
 }  // namespace bmp
