@@ -121,6 +121,7 @@ for c in "${configs[@]}"; do
   tail -n 30 "$logs/$name.unit.log" | grep -E 'FAILED|PASSED|tests ran' || true
   passed=$(grep -oE '\[  PASSED  \] [0-9]+' "$logs/$name.unit.log" | grep -oE '[0-9]+$' || echo 0)
   unit_failed=$(grep -oE '\[  FAILED  \] [0-9]+ test' "$logs/$name.unit.log" | grep -oE '[0-9]+' || echo 0)
+  skipped=$(grep -oE '\[  SKIPPED \] [0-9]+' "$logs/$name.unit.log" | grep -oE '[0-9]+$' || echo 0)
   echo "==== $name ($abi): golden hashes"
   "${run[@]}" "$dir/tests/golden_hashes" --check "$pinned" >"$logs/$name.golden.log" 2>&1
   golden_status=$?
@@ -142,8 +143,8 @@ for c in "${configs[@]}"; do
   fi
   [ $unit_status -eq 0 ] || failed=1
   [ $golden_status -eq 0 ] || failed=1
-  summary+=("$(printf '%-14s %-12s unit tests: %s passed, %s failed | golden: %s | %s | %d s' \
-    "$name" "$abi" "$passed" "$unit_failed" "$golden" "$exports" $(( $(date +%s) - t0 )))")
+  summary+=("$(printf '%-14s %-12s unit tests: %s passed, %s failed, %s skipped (paths this ABI lacks) | golden: %s | %s | %d s' \
+    "$name" "$abi" "$passed" "$unit_failed" "$skipped" "$golden" "$exports" $(( $(date +%s) - t0 )))")
   unset -n run
 done
 

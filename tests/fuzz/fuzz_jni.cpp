@@ -4,6 +4,7 @@
 // below width, failing VM calls). Whatever the arguments, a call must either return its
 // result or return null with an exception pending, never touch memory outside the Java
 // arrays, release every buffer it obtained, and leave read-only arrays as they were.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -178,6 +179,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool readsPixelsOnly = m.shape == Shape::Enhance || m.shape == Shape::DotBytes;
     if (readsPixelsOnly && o.pixelsAfter != c.pixels) fail(m.name, "changed its read-only pixels", c);
     if (m.shape == Shape::Pack && o.dotsAfter != c.dots) fail(m.name, "changed its read-only dots", c);
+  }
+  // The array that holds the result has the returned elements; elements past
+  // width x height are never touched.
+  if (!pending && expectedLength >= 0 && m.shape != Shape::Pack && m.shape != Shape::DotBytes) {
+    const size_t count = size_t(expectedLength);
+    const bool inOut = m.shape != Shape::Picture;
+    const std::vector<int32_t>& holder = inOut ? o.outPixelsAfter : o.pixelsAfter;
+    if (holder.size() < count || !std::equal(o.intValues.begin(), o.intValues.end(), holder.begin()))
+      fail(m.name, "the array that holds the result differs from the returned one", c);
+    const auto tailKept = [count](const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
+      return before.size() == after.size() && std::equal(before.begin() + std::ptrdiff_t(std::min(count, before.size())),
+                                                         before.end(), after.begin() + std::ptrdiff_t(std::min(count, after.size())));
+    };
+    if (!tailKept(c.pixels, o.pixelsAfter)) fail(m.name, "wrote pixels past width x height", c);
+    if (inOut && !tailKept(c.outPixels, o.outPixelsAfter)) fail(m.name, "wrote outPixels past width x height", c);
   }
   // A call in contract gives the same everywhere whether the VM hands out copies or the
   // arrays' own storage.
