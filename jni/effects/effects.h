@@ -52,6 +52,10 @@ float buildSketchWeights(float weights[121]);
 // for g = 0 at every other b.
 uint32_t colourDodge(uint32_t g, uint32_t b);
 
+// out[i] = opaque gray word of colourDodge(out[i], blurred[i]) for i < n, every value
+// 0-255; the vector levels run the same blend in lanes.
+void colourDodgePixels(Argb* out, const Argb* blurred, size_t n, cpu::Level level);
+
 // `pixels` (the input, overwritten with the blurred inverted gray levels as plain
 // integers 0-255) and `out` (width x height words, incoming content never read, ends
 // holding opaque gray words).

@@ -1,6 +1,7 @@
 // convertStrokeByArr: an outline drawing from the Sobel strength of the gray picture.
 #include "binding.h"
 #include "effects/effects.h"
+#include "effects/simd.h"
 
 namespace bmp {
 
@@ -41,8 +42,92 @@ void convertStrokeReference(PixelBuffer p, Argb* out, bool lightEdges) {
   for (size_t i = 0; i < n; ++i) out[i] *= 0x10101u;
 }
 
-void convertStroke(PixelBuffer p, Argb* out, bool lightEdges, cpu::Level) {
-  convertStrokeReference(p, out, lightEdges);
+namespace {
+
+using simd::i32x8;
+using simd::u32x8;
+
+// Row y of the picture replaced by its gray words, eight at a time.
+template <bool kWide>
+BMP_ALWAYS_INLINE void grayRow(Argb* row, int32_t n) {
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const u32x8 w = simd::load<u32x8>(row + x);
+    simd::store(row + x, simd::grayWords(w, simd::grayLevel<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
+  }
+  for (; x < n; ++x) row[x] = grayWord(alphaOf(row[x]), uint32_t(grayLevelOf(row[x])));
+}
+
+BMP_ALWAYS_INLINE i32x8 absOf(i32x8 v) {
+  const i32x8 negative = v >> 31;  // all ones where v < 0
+  return (v ^ negative) - negative;
+}
+
+// The output words of interior row y from the gray rows above, at and below it; `flip`
+// is 0 for light edges and 255 for dark ones (o = s ^ flip equals 255 - s there).
+BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, int32_t n,
+                                uint32_t flip) {
+  const uint32_t border = flip * 0x10101u;
+  out[0] = border;
+  int32_t x = 1;
+  for (; x + 8 <= n - 1; x += 8) {
+    const auto g = [&](const Argb* r, int32_t dx) { return i32x8(simd::load<u32x8>(r + x + dx) & 0xFFu); };
+    const i32x8 vertical = (g(below, -1) + (g(below, 0) << 1) + g(below, 1)) - (g(above, -1) + (g(above, 0) << 1) + g(above, 1));
+    const i32x8 horizontal = (g(above, -1) + (g(row, -1) << 1) + g(below, -1)) - (g(above, 1) + (g(row, 1) << 1) + g(below, 1));
+    const i32x8 s = simd::minOf(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
+    simd::store(out + x, simd::spread(u32x8(s) ^ flip));
+  }
+  for (; x < n - 1; ++x) {
+    const auto g = [&](const Argb* r, int32_t dx) { return int32_t(blueOf(r[x + dx])); };
+    const int32_t vertical = (g(below, -1) + 2 * g(below, 0) + g(below, 1)) - (g(above, -1) + 2 * g(above, 0) + g(above, 1));
+    const int32_t horizontal = (g(above, -1) + 2 * g(row, -1) + g(below, -1)) - (g(above, 1) + 2 * g(row, 1) + g(below, 1));
+    const int32_t s = absOf(vertical) + absOf(horizontal);
+    out[x] = (uint32_t(s > 255 ? 255 : s) ^ flip) * 0x10101u;
+  }
+  if (n > 1) out[n - 1] = border;
+}
+
+// Row by row: the gray pass runs one row ahead of the edge pass, so each row is read
+// from memory once and the three rows of a neighbourhood are still in the cache.
+template <bool kWide>
+BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
+  if (p.empty()) return;
+  const uint32_t flip = lightEdges ? 0u : 255u;
+  const int32_t w = p.width, h = p.height;
+  const auto borderRow = [&](int32_t y) {
+    Argb* o = out + p.index(0, y);
+    for (int32_t x = 0; x < w; ++x) o[x] = flip * 0x10101u;
+  };
+  grayRow<kWide>(&p.at(0, 0), w);
+  borderRow(0);
+  if (h == 1) return;
+  grayRow<kWide>(&p.at(0, 1), w);
+  for (int32_t y = 1; y + 1 < h; ++y) {
+    grayRow<kWide>(&p.at(0, y + 1), w);
+    sobelRow(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
+  }
+  borderRow(h - 1);
+}
+
+void strokePlain(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows<false>(p, out, lightEdges); }
+
+#if BMP_HAVE_X86
+BMP_TARGET_AVX2 void strokeAvx2(PixelBuffer p, Argb* out, bool lightEdges) { strokeRows<true>(p, out, lightEdges); }
+#endif
+
+}  // namespace
+
+void convertStroke(PixelBuffer p, Argb* out, bool lightEdges, cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: strokeAvx2(p, out, lightEdges); return;
+    case cpu::Level::Sse2: strokePlain(p, out, lightEdges); return;
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: strokePlain(p, out, lightEdges); return;
+#endif
+    default: convertStrokeReference(p, out, lightEdges); return;
+  }
 }
 
 }  // namespace bmp

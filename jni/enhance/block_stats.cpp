@@ -1,13 +1,20 @@
 // The block kernels for each instruction set: the portable form in plain C++ (two lanes
-// in arrays, which compilers may map onto vector registers) and SSE2 and AVX2 intrinsics
-// on x86. AVX2 code is compiled for "avx2" alone, never "fma", so no multiply-add can
-// appear.
+// in arrays, which compilers may map onto vector registers), SSE2 and AVX2 intrinsics on
+// x86 and NEON double lanes on arm64. AVX2 code is compiled for "avx2" alone, never
+// "fma", and the NEON code uses no multiply-accumulate intrinsic, so no fused
+// multiply-add can appear. (32-bit NEON has no double lanes: armv7 runs the portable
+// form.)
 #include "enhance/block_stats.h"
+
+#include <cmath>
 
 #include "cpu.h"
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
+#endif
+#if BMP_ENHANCE_NEON
+#include <arm_neon.h>
 #endif
 
 namespace bmp::enhance {
@@ -15,6 +22,7 @@ namespace bmp::enhance {
 namespace portable {
 
 constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;  // vectors per wide block: independent sums hide the adds' latency
 struct V {
   double a[kLanes];
 };
@@ -25,11 +33,15 @@ inline void vstore(double* p, V v) { p[0] = v.a[0], p[1] = v.a[1]; }
 inline V vadd(V x, V y) { return V{{x.a[0] + y.a[0], x.a[1] + y.a[1]}}; }
 inline V vsub(V x, V y) { return V{{x.a[0] - y.a[0], x.a[1] - y.a[1]}}; }
 inline V vmul(V x, V y) { return V{{x.a[0] * y.a[0], x.a[1] * y.a[1]}}; }
+inline V vdiv(V x, V y) { return V{{x.a[0] / y.a[0], x.a[1] / y.a[1]}}; }
+inline V vsqrt(V x) { return V{{std::sqrt(x.a[0]), std::sqrt(x.a[1])}}; }
+inline V vset1(double x) { return V{{x, x}}; }
+inline double min1(double a, double b) { return a < b ? a : b; }
+inline double max1(double a, double b) { return a > b ? a : b; }
+inline V vmin(V x, V y) { return V{{min1(x.a[0], y.a[0]), min1(x.a[1], y.a[1])}}; }
+inline V vmax(V x, V y) { return V{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}; }
 inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
-}
-inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  for (int32_t c = 0; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
 }
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
@@ -41,6 +53,7 @@ inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
 namespace sse2 {
 
 constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;
 using V = __m128d;
 #define BMP_KERNEL
 inline V vzero() { return _mm_setzero_pd(); }
@@ -49,6 +62,11 @@ inline void vstore(double* p, V v) { _mm_storeu_pd(p, v); }
 inline V vadd(V x, V y) { return _mm_add_pd(x, y); }
 inline V vsub(V x, V y) { return _mm_sub_pd(x, y); }
 inline V vmul(V x, V y) { return _mm_mul_pd(x, y); }
+inline V vdiv(V x, V y) { return _mm_div_pd(x, y); }
+inline V vsqrt(V x) { return _mm_sqrt_pd(x); }
+inline V vset1(double x) { return _mm_set1_pd(x); }
+inline V vmin(V x, V y) { return _mm_min_pd(x, y); }
+inline V vmax(V x, V y) { return _mm_max_pd(x, y); }
 inline __m128d widen2(const Argb* src, __m128i count, __m128i mask) {
   const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
   return _mm_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(words, count), mask));
@@ -60,15 +78,6 @@ inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   for (; c + 2 <= n; c += 2) _mm_storeu_pd(dst + c, widen2(src + c, count, mask));
   for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  const __m128i count = _mm_cvtsi32_si128(int(shift));
-  const __m128i mask = _mm_set1_epi32(0xFF);
-  int32_t c = 0;
-  for (; c + 2 <= n; c += 2) {
-    _mm_storeu_pd(dst + c, _mm_add_pd(_mm_loadu_pd(dst + c), widen2(src + c, count, mask)));
-  }
-  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -77,6 +86,7 @@ inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
 namespace avx2 {
 
 constexpr int32_t kLanes = 4;
+constexpr int kWide = 8;
 using V = __m256d;
 #define BMP_KERNEL BMP_TARGET_AVX2
 BMP_KERNEL inline V vzero() { return _mm256_setzero_pd(); }
@@ -85,6 +95,11 @@ BMP_KERNEL inline void vstore(double* p, V v) { _mm256_storeu_pd(p, v); }
 BMP_KERNEL inline V vadd(V x, V y) { return _mm256_add_pd(x, y); }
 BMP_KERNEL inline V vsub(V x, V y) { return _mm256_sub_pd(x, y); }
 BMP_KERNEL inline V vmul(V x, V y) { return _mm256_mul_pd(x, y); }
+BMP_KERNEL inline V vdiv(V x, V y) { return _mm256_div_pd(x, y); }
+BMP_KERNEL inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
+BMP_KERNEL inline V vset1(double x) { return _mm256_set1_pd(x); }
+BMP_KERNEL inline V vmin(V x, V y) { return _mm256_min_pd(x, y); }
+BMP_KERNEL inline V vmax(V x, V y) { return _mm256_max_pd(x, y); }
 BMP_KERNEL inline __m256d widen4(const Argb* src, __m128i count, __m128i mask) {
   const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
   return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srl_epi32(words, count), mask));
@@ -96,16 +111,6 @@ BMP_KERNEL inline void widenRow(const Argb* src, unsigned shift, double* dst, in
   for (; c + 4 <= n; c += 4) _mm256_storeu_pd(dst + c, widen4(src + c, count, mask));
   for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
-BMP_KERNEL inline void addRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  const __m128i count = _mm_cvtsi32_si128(int(shift));
-  const __m128i mask = _mm_set1_epi32(0xFF);
-  int32_t c = 0;
-  for (; c + 4 <= n; c += 4) {
-    _mm256_storeu_pd(dst + c,
-                     _mm256_add_pd(_mm256_loadu_pd(dst + c), widen4(src + c, count, mask)));
-  }
-  for (; c < n; ++c) dst[c] += double((src[c] >> shift) & 0xFFu);
-}
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
 
@@ -113,31 +118,75 @@ BMP_KERNEL inline void addRow(const Argb* src, unsigned shift, double* dst, int3
 
 #endif  // BMP_HAVE_X86
 
+#if BMP_ENHANCE_NEON
+
+namespace neon {
+
+constexpr int32_t kLanes = 2;
+constexpr int kWide = 8;  // thirty-two registers
+using V = float64x2_t;
+#define BMP_KERNEL
+inline V vzero() { return vdupq_n_f64(0.0); }
+inline V vload(const double* p) { return vld1q_f64(p); }
+inline void vstore(double* p, V v) { vst1q_f64(p, v); }
+inline V vadd(V x, V y) { return vaddq_f64(x, y); }
+inline V vsub(V x, V y) { return vsubq_f64(x, y); }
+inline V vmul(V x, V y) { return vmulq_f64(x, y); }
+inline V vdiv(V x, V y) { return vdivq_f64(x, y); }
+inline V vsqrt(V x) { return vsqrtq_f64(x); }
+inline V vset1(double x) { return vdupq_n_f64(x); }
+// Selections by comparison rather than vminq/vmaxq, whose NaN and signed-zero rules
+// differ from the scalar `a < b ? a : b`.
+inline V vmin(V x, V y) { return vbslq_f64(vcltq_f64(x, y), x, y); }
+inline V vmax(V x, V y) { return vbslq_f64(vcgtq_f64(x, y), x, y); }
+// Four words' channel as two pairs of doubles.
+inline void widen4(const Argb* src, int32x4_t count, float64x2_t* lo, float64x2_t* hi) {
+  const uint32x4_t v = vandq_u32(vshlq_u32(vld1q_u32(src), count), vdupq_n_u32(0xFFu));
+  *lo = vcvtq_f64_u64(vmovl_u32(vget_low_u32(v)));
+  *hi = vcvtq_f64_u64(vmovl_u32(vget_high_u32(v)));
+}
+inline void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  const int32x4_t count = vdupq_n_s32(-int32_t(shift));
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    float64x2_t lo, hi;
+    widen4(src + c, count, &lo, &hi);
+    vst1q_f64(dst + c, lo);
+    vst1q_f64(dst + c + 2, hi);
+  }
+  for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+}
+#include "enhance/block_kernel.inc"
+#undef BMP_KERNEL
+
+}  // namespace neon
+
+#endif  // BMP_ENHANCE_NEON
+
 namespace {
 
-// Eight independent accumulators per block hide the latency of the dependent adds.
-constexpr int kWideVectors = 8;
+// A wide block and a one-vector block of each instruction set.
+#define BMP_BLOCK_KERNELS(ns)                                                        \
+  {                                                                                  \
+    {ns::kLanes * ns::kWide, ns::blockSums<ns::kWide>, ns::blockDeviations<ns::kWide>, \
+     ns::blockMeans<ns::kWide>, ns::blockFinish<ns::kWide>, ns::textStrip<ns::kWide>}, \
+        {ns::kLanes, ns::blockSums<1>, ns::blockDeviations<1>, ns::blockMeans<1>,    \
+         ns::blockFinish<1>, ns::textStrip<1>},                                      \
+  }
 
-
-const BlockKernels kPortable = {
-    {portable::kLanes * kWideVectors, portable::blockSums<kWideVectors>,
-     portable::blockDeviations<kWideVectors>},
-    {portable::kLanes, portable::blockSums<1>, portable::blockDeviations<1>},
-};
-
+const BlockKernels kPortable = BMP_BLOCK_KERNELS(portable);
+static_assert(portable::kLanes * portable::kWide <= kMaxBlock, "block buffers too small");
 #if BMP_HAVE_X86
-const BlockKernels kSse2 = {
-    {sse2::kLanes * kWideVectors, sse2::blockSums<kWideVectors>,
-     sse2::blockDeviations<kWideVectors>},
-    {sse2::kLanes, sse2::blockSums<1>, sse2::blockDeviations<1>},
-};
-const BlockKernels kAvx2 = {
-    {avx2::kLanes * kWideVectors, avx2::blockSums<kWideVectors>,
-     avx2::blockDeviations<kWideVectors>},
-    {avx2::kLanes, avx2::blockSums<1>, avx2::blockDeviations<1>},
-};
-static_assert(avx2::kLanes * kWideVectors <= kMaxBlock, "block buffers too small");
+const BlockKernels kSse2 = BMP_BLOCK_KERNELS(sse2);
+const BlockKernels kAvx2 = BMP_BLOCK_KERNELS(avx2);
+static_assert(sse2::kLanes * sse2::kWide <= kMaxBlock, "block buffers too small");
+static_assert(avx2::kLanes * avx2::kWide <= kMaxBlock, "block buffers too small");
 #endif
+#if BMP_ENHANCE_NEON
+const BlockKernels kNeon = BMP_BLOCK_KERNELS(neon);
+static_assert(neon::kLanes * neon::kWide <= kMaxBlock, "block buffers too small");
+#endif
+#undef BMP_BLOCK_KERNELS
 
 }  // namespace
 
@@ -153,6 +202,11 @@ const BlockKernels* blockKernelsFor(Path path) {
     case Path::Sse2:
     case Path::Avx2: return nullptr;
 #endif
+#if BMP_ENHANCE_NEON
+    case Path::Neon: return &kNeon;
+#else
+    case Path::Neon: return nullptr;
+#endif
   }
   return nullptr;
 }
@@ -164,7 +218,7 @@ Path bestPath() {
   switch (cpu::best()) {
     case cpu::Level::Avx2: return Path::Avx2;
     case cpu::Level::Sse2: return Path::Sse2;
-    case cpu::Level::Neon:
+    case cpu::Level::Neon: return BMP_ENHANCE_NEON ? Path::Neon : Path::Portable;
     case cpu::Level::Scalar: return Path::Portable;
   }
   return Path::Portable;
@@ -176,6 +230,7 @@ bool pathRuns(Path path) {
     case Path::Portable: return true;
     case Path::Sse2: return BMP_HAVE_X86 && cpu::runs(cpu::Level::Sse2);
     case Path::Avx2: return BMP_HAVE_X86 && cpu::runs(cpu::Level::Avx2);
+    case Path::Neon: return BMP_ENHANCE_NEON && cpu::runs(cpu::Level::Neon);
   }
   return false;
 }
@@ -186,6 +241,7 @@ const char* pathName(Path path) {
     case Path::Portable: return "portable";
     case Path::Sse2: return "sse2";
     case Path::Avx2: return "avx2";
+    case Path::Neon: return "neon";
   }
   return "?";
 }

@@ -2,13 +2,24 @@
 // per vector lane. Each lane accumulates its own window in the exact order of the
 // straightforward computation (row by row, left to right, one element after another),
 // using only add, sub and mul, which round like scalar code, so every lane ends with the
-// same double as the per-window loop.
+// same double as the per-window loop. The window sums are integers, formed in integer
+// arithmetic in any convenient order. A block is either measured from scratch (one row of
+// pixels) or walked down the rows as a strip that keeps its window rows in a ring (the
+// text statistics, whose users log nothing and so may go column strip by column strip).
 #pragma once
 
 #include <cstdint>
 
+#include "cpu.h"
 #include "enhance/enhance.h"
 #include "pixel.h"
+
+// Double lanes in NEON exist on arm64 only.
+#if BMP_HAVE_NEON && defined(__aarch64__)
+#define BMP_ENHANCE_NEON 1
+#else
+#define BMP_ENHANCE_NEON 0
+#endif
 
 namespace bmp::enhance {
 
@@ -20,10 +31,32 @@ using BlockSums = void (*)(const Argb* topLeft, int32_t stride, int32_t side, un
 using BlockDeviations = void (*)(const Argb* topLeft, int32_t stride, int32_t side,
                                  unsigned shift, const double* means, double* deviations);
 
+// means = sums / divisor, a second time when `twice`.
+using BlockMeans = void (*)(const double* sums, double divisor, bool twice, double* means);
+// variances = deviations / divisor (twice when `twice`); gains = the smaller of maxGain
+// and scale / sqrt(variance) as `maxGain < g ? maxGain : g` decides it; values = the
+// enhanced value ((own - mean) × gain + mean) limited to 0-255, still to be truncated.
+// `centre` is the block's first pixel.
+using BlockFinish = void (*)(const Argb* centre, unsigned shift, const double* means,
+                             const double* deviations, double divisor, bool twice, double scale,
+                             double maxGain, double* variances, double* gains, double* values);
+
+// The text statistics (blue channel, divided by n twice) of the windows of the columns
+// [j0, j0 + width) in each of the rows [rowFirst, rowEnd), walked down the rows with the
+// window rows kept in a ring: row(context, i, means, deviations) for each row i in turn.
+// False, with nothing done, when the ring does not fit (stripFits).
+using StripRow = void (*)(void* context, int32_t i, const double* means,
+                          const double* deviations);
+using TextStrip = bool (*)(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowEnd,
+                           int32_t radius, int32_t j0, StripRow row, void* context);
+
 struct BlockKernel {
-  int32_t width;  // pixels per block
-  BlockSums sums;            // exact integer window sums, as doubles
+  int32_t width;               // pixels per block
+  BlockSums sums;              // exact integer window sums, as doubles
   BlockDeviations deviations;  // sum of (value - mean)^2 in the per-window order
+  BlockMeans means;
+  BlockFinish finish;
+  TextStrip textStrip;
 };
 
 struct BlockKernels {
@@ -32,6 +65,15 @@ struct BlockKernels {
 };
 
 constexpr int32_t kMaxBlock = 32;
+
+// The ring of a strip: `side` widened rows of side + blockWidth - 1 values each.
+constexpr int32_t kRingValues = 1536;
+constexpr int32_t kRingSpan = 96;
+inline bool stripFits(int32_t radius, int32_t blockWidth) {
+  if (radius < 0 || radius > kRingSpan) return false;
+  const int32_t side = 2 * radius + 1, span = side + blockWidth - 1;
+  return span <= kRingSpan && side * span <= kRingValues;
+}
 
 // Null for Path::Reference and for a path this processor does not run.
 const BlockKernels* blockKernelsFor(Path path);

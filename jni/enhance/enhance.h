@@ -27,9 +27,10 @@ struct Region {
 Region regionOf(int32_t width, int32_t height, int32_t radius);
 
 // Which implementation runs. Reference is the per-window computation through the
-// exported statistics; Portable is the blocked form in plain C++; Sse2 and Avx2 are the
-// blocked form in vector lanes. All give the same bits.
-enum class Path { Reference, Portable, Sse2, Avx2 };
+// exported statistics; Portable is the blocked form in plain C++; Sse2, Avx2 and Neon
+// (arm64 only: 32-bit NEON has no double lanes) are the blocked form in vector lanes. All
+// give the same bits.
+enum class Path { Reference, Portable, Sse2, Avx2, Neon };
 
 Path bestPath();
 bool pathRuns(Path path);

@@ -112,26 +112,31 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
     const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
     const size_t rowAt = size_t(y) * size_t(width);
     auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
-      double means[kChannels][kMaxBlock], variances[kChannels][kMaxBlock];
+      double variances[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
+      double values[kChannels][kMaxBlock];
       const Argb* topLeft = windowRow + (x0 - radius);
+      const Argb* centre = pixels + rowAt + size_t(x0);
       for (int c = 0; c < kChannels; ++c) {
-        double sums[kMaxBlock], deviations[kMaxBlock];
+        double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
         k.sums(topLeft, width, side, kShift[c], sums);
-        for (int32_t l = 0; l < k.width; ++l) means[c][l] = sums[l] / area;
-        k.deviations(topLeft, width, side, kShift[c], means[c], deviations);
-        for (int32_t l = 0; l < k.width; ++l) variances[c][l] = deviations[l] / area;
+        k.means(sums, area, false, means);
+        k.deviations(topLeft, width, side, kShift[c], means, deviations);
+        k.finish(centre, kShift[c], means, deviations, area, false, weights.w[c], maxGain,
+                 variances[c], gains[c], values[c]);
       }
       // Pixel by pixel, so that the log lines keep their order.
       for (int32_t l = skip; l < k.width; ++l) {
-        const size_t at = rowAt + size_t(x0 + l);
-        const Argb p = pixels[at];
+        const Argb p = centre[l];
         Argb word = kOpaqueBlack;
         for (int c = 0; c < kChannels; ++c) {
-          const uint32_t v = (p >> kShift[c]) & 0xFFu;
-          word |= channelValue(c, v, means[c][l], variances[c][l], weights.w[c], maxGain)
-                  << kShift[c];
+          uint32_t v = (p >> kShift[c]) & 0xFFu;
+          if (variances[c][l] != 0.0) {
+            logGain(c, gains[c][l]);
+            v = uint32_t(values[c][l]);
+          }
+          word |= v << kShift[c];
         }
-        out[at] = word;
+        out[rowAt + size_t(x0 + l)] = word;
       }
     };
     auto single = [&](int32_t x) {

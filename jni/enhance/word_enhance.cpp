@@ -55,8 +55,9 @@ void wordEnhanceReference(const Argb* pixels, Argb* out, int32_t width, const Re
   }
 }
 
-void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* out,
-                        int32_t width, const Region& region, int32_t radius, double maxGain) {
+// Row by row, each row covered by blocks that measure their windows from scratch.
+void wordEnhanceRows(const BlockKernels& kernels, const Argb* pixels, Argb* out, int32_t width,
+                     const Region& region, int32_t radius, double maxGain) {
   const int32_t side = 2 * radius + 1;
   const double n = double(side * side);
   for (int32_t i = region.first; i < region.rowEnd; ++i) {
@@ -64,21 +65,69 @@ void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* o
     const size_t rowAt = size_t(i) * size_t(width);
     auto block = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
       double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+      double variances[kMaxBlock], gains[kMaxBlock], values[kMaxBlock];
       const Argb* topLeft = windowRow + (j0 - radius);
       k.sums(topLeft, width, side, 0, sums);
-      for (int32_t l = 0; l < k.width; ++l) means[l] = sums[l] / n / n;
+      k.means(sums, n, true, means);
       k.deviations(topLeft, width, side, 0, means, deviations);
+      k.finish(pixels + rowAt + size_t(j0), 0, means, deviations, n, true, 150.0, maxGain,
+               variances, gains, values);
       for (int32_t l = skip; l < k.width; ++l) {
-        const double variance = deviations[l] / n / n;
-        if (variance == 0.0) continue;
-        const size_t at = rowAt + size_t(j0 + l);
-        out[at] = wordValue(blueOf(pixels[at]), means[l], variance, maxGain);
+        if (variances[l] == 0.0) continue;
+        out[rowAt + size_t(j0 + l)] = kOpaqueBlack + uint32_t(values[l]) * 0x010101u;
       }
     };
     auto single = [&](int32_t j) {
       enhancePixelReference(pixels, out, width, radius, maxGain, i, j);
     };
     coverRow(kernels, region.first, region.colEnd, block, single);
+  }
+}
+
+// Column strips walked down the rows (no log lines fix the order here), so that each
+// window row is widened and added to the column sums once per strip, not once per pixel
+// row.
+struct StripOutput {
+  const BlockKernel* kernel;
+  const Argb* pixels;
+  Argb* out;
+  int32_t width, j0, skip;
+  double n, maxGain;
+};
+
+void finishStripRow(void* context, int32_t i, const double* means, const double* deviations) {
+  const StripOutput& s = *static_cast<const StripOutput*>(context);
+  double variances[kMaxBlock], gains[kMaxBlock], values[kMaxBlock];
+  const size_t rowAt = size_t(i) * size_t(s.width) + size_t(s.j0);
+  s.kernel->finish(s.pixels + rowAt, 0, means, deviations, s.n, true, 150.0, s.maxGain,
+                   variances, gains, values);
+  for (int32_t l = s.skip; l < s.kernel->width; ++l) {
+    if (variances[l] == 0.0) continue;
+    s.out[rowAt + size_t(l)] = kOpaqueBlack + uint32_t(values[l]) * 0x010101u;
+  }
+}
+
+void wordEnhanceStrips(const BlockKernels& kernels, const Argb* pixels, Argb* out,
+                       int32_t width, const Region& region, int32_t radius, double maxGain) {
+  const int32_t side = 2 * radius + 1;
+  auto strip = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
+    StripOutput output{&k, pixels, out, width, j0, skip, double(side * side), maxGain};
+    k.textStrip(pixels, width, region.first, region.rowEnd, radius, j0, finishStripRow, &output);
+  };
+  auto single = [&](int32_t j) {
+    for (int32_t i = region.first; i < region.rowEnd; ++i) {
+      enhancePixelReference(pixels, out, width, radius, maxGain, i, j);
+    }
+  };
+  coverRow(kernels, region.first, region.colEnd, strip, single);
+}
+
+void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* out,
+                        int32_t width, const Region& region, int32_t radius, double maxGain) {
+  if (stripFits(radius, kernels.wide.width)) {
+    wordEnhanceStrips(kernels, pixels, out, width, region, radius, maxGain);
+  } else {
+    wordEnhanceRows(kernels, pixels, out, width, region, radius, maxGain);
   }
 }
 

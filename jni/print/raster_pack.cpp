@@ -119,7 +119,8 @@ void createRawMonochromeDataRange(cpu::Level level, const int8_t* dots, size_t l
     done = packedEnd - first;
     packGroups(level, dots + 8 * first, done, out);
   }
-  if (n > done) std::memset(out + done, 0, n - done);  // out may be null when n is 0
+  // n == 0 may come with out == nullptr (an empty result has no storage).
+  if (n > done) std::memset(out + done, 0, n - done);
 }
 
 }  // namespace bmp

@@ -299,6 +299,21 @@ TEST(ColourDodge, EveryPair) {
   }
 }
 
+TEST(ColourDodge, EveryPairOnEveryPath) {
+  Words gray(256 * 256), blurred(256 * 256), expected(256 * 256);
+  for (uint32_t i = 0; i < gray.size(); ++i) {
+    gray[i] = i & 0xFF;
+    blurred[i] = i >> 8;
+    expected[i] = 0xFF000000u | bmp::colourDodge(gray[i], blurred[i]) * 0x010101u;
+  }
+  for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
+    if (!bmp::cpu::runs(level)) continue;
+    Words out = gray;
+    bmp::colourDodgePixels(out.data(), blurred.data(), out.size(), level);
+    EXPECT_EQ(out, expected) << bmp::cpu::name(level);
+  }
+}
+
 TEST(Sketch, WorkedPictures) {
   struct Case {
     const char* name;
@@ -352,8 +367,13 @@ TEST(Sketch, WhatOutHeldNeverMatters) {
 
 TEST(Sketch, FastPathsMatchTheReference) {
   std::vector<std::pair<int, int>> sizes;
-  for (int w = 0; w <= 40; ++w) {
+  // Widths past three vector lengths plus the reach for the columns in lanes, heights
+  // past two blocks of rows for the rows in lanes.
+  for (int w = 0; w <= 3 * 8 + bmp::kSketchReach; ++w) {
     for (int h : {0, 1, 3, 8, 13}) sizes.push_back({w, h});
+  }
+  for (int h = 0; h <= 2 * 48 + 5; ++h) {
+    for (int w : {1, 5, 61}) sizes.push_back({w, h});
   }
   for (auto s : {std::pair{61, 62}, {62, 61}, {121, 122}, {122, 121}, {200, 49}, {49, 200},
                  {7, 250}, {250, 7}, {123, 97}, {3, 301}, {301, 3}, {243, 5}}) {

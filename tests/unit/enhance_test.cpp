@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BmpJniUtilDither.h"
+#include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 #include "fake_jni.h"
 
@@ -35,7 +36,7 @@ using EnhanceFn = void (*)(const Argb*, Argb*, int32_t, int32_t, int32_t, int32_
 constexpr Argb kMarker = 0x12345678u;
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
-const Path kAllPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2};
+const Path kAllPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon};
 
 std::vector<Path> runnablePaths() {
   std::vector<Path> paths;
@@ -387,7 +388,7 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
   const std::vector<Path> paths = runnablePaths();
   std::uniform_int_distribution<int32_t> extra(0, 75);
   int compared = 0;
-  for (int32_t radius = 0; radius <= 6; ++radius) {
+  for (int32_t radius = 0; radius <= 12; ++radius) {
     for (int round = 0; round < 12; ++round) {
       const int32_t min = 2 * radius + 1;
       // Widths around the region limits and wide enough for every block arrangement.
@@ -407,6 +408,192 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
           vm.clearCalls();
           ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
           ASSERT_EQ(vm.logLines(), expectedLog);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+// The default is the widest path the target has: AVX2 or SSE2 on x86, NEON on arm64, the
+// portable blocked form elsewhere (armv7 included); never the per-window reference.
+TEST(EnhancePaths, DefaultIsTheWidestPathThatRuns) {
+  const Path best = bmp::enhance::bestPath();
+  EXPECT_TRUE(bmp::enhance::pathRuns(best));
+  for (Path wider : {Path::Avx2, Path::Sse2, Path::Neon, Path::Portable}) {
+    if (bmp::enhance::pathRuns(wider)) {
+      EXPECT_EQ(bmp::enhance::pathName(best), std::string(bmp::enhance::pathName(wider)));
+      break;
+    }
+  }
+#if defined(__aarch64__)
+  EXPECT_EQ(best, Path::Neon);
+#elif defined(__x86_64__)
+  EXPECT_TRUE(best == Path::Avx2 || best == Path::Sse2);
+#endif
+}
+
+// Every width from 0 to three of the widest blocks plus the window's reach, so that every
+// arrangement of wide, overlapping, narrow and single columns occurs, at one and at
+// several (odd and even) region rows.
+TEST(EnhancePaths, EveryWidthMatchesTheReference) {
+  std::mt19937 rng(4242);
+  const int32_t gains[] = {4, 0, -7, 1000, kIntMax};
+  const std::vector<Path> paths = runnablePaths();
+  int round = 0;
+  for (int32_t radius : {1, 5}) {
+    const int32_t side = 2 * radius + 1;
+    for (int32_t w = 0; w <= side + 1 + 3 * bmp::enhance::kMaxBlock; ++w) {
+      for (int32_t h : {side + 1, side + 4, side + 5}) {
+        const Kind kind = Kind(round % 4);
+        const int32_t maxGain = gains[size_t(round++) % std::size(gains)];
+        const Words pixels = randomPicture(rng, kind, w, h);
+        for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
+          FakeVm vm;
+          const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Path::Reference);
+          const Strings expectedLog = vm.logLines();
+          for (Path path : paths) {
+            if (path == Path::Reference) continue;
+            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x"
+                                            << h << " kind " << int(kind) << " gain " << maxGain);
+            vm.clearCalls();
+            ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
+            ASSERT_EQ(vm.logLines(), expectedLog);
+          }
+        }
+      }
+    }
+  }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The outputs only show the last bits of a variance now and then (through a truncation or
+// a logged gain), so the block kernels are held to the exported statistics bit for bit.
+TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int32_t> gain(-5, 400);
+  for (Path path : runnablePaths()) {
+    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
+    if (path == Path::Reference) {
+      EXPECT_EQ(kernels, nullptr);
+      continue;
+    }
+    ASSERT_NE(kernels, nullptr);
+    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
+      for (int32_t radius : {0, 1, 2, 5, 9, 260}) {  // 260: chunked columns in every kernel
+        const int32_t side = 2 * radius + 1, w = k->width + side + 2, h = side + 1;
+        for (Kind kind : {Kind::Text, Kind::Colour, Kind::NearlyFlatColour}) {
+          const Words pixels = randomPicture(rng, kind, w, h);
+          const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+          const int32_t x0 = 1;  // the block's windows start one column in
+          for (int32_t selector : {0, 1, 2, -1}) {  // -1: the text statistics on blue
+            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
+                                            << radius << " kind " << int(kind) << " selector " << selector);
+            const bool text = selector < 0;
+            const unsigned shift = text ? 0 : 16 - 8 * unsigned(selector);
+            const double divisor = double(side * side), scale = text ? 150.0 : 3000.0 + gain(rng);
+            const double maxGain = gain(rng);
+            double sums[bmp::enhance::kMaxBlock], means[bmp::enhance::kMaxBlock], devs[bmp::enhance::kMaxBlock];
+            double variances[bmp::enhance::kMaxBlock], gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
+            k->sums(pixels.data() + x0, w, side, shift, sums);
+            k->means(sums, divisor, text, means);
+            k->deviations(pixels.data() + x0, w, side, shift, means, devs);
+            k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs, divisor,
+                      text, scale, maxGain, variances, gains, values);
+            for (int32_t l = 0; l < k->width; ++l) {
+              const WindowRect rect{x0 + l, 0, side, side};
+              const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
+                                       : GetAvgOfImageEnhance(&rect, w, bytes, selector);
+              const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
+                                           : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
+              ASSERT_TRUE(sameBits(means[l], mean)) << l;
+              ASSERT_TRUE(sameBits(variances[l], variance)) << l << " " << variances[l] << " " << variance;
+              if (variance == 0.0) continue;
+              const double uncapped = scale / std::sqrt(variance);
+              const double g = maxGain < uncapped ? maxGain : uncapped;
+              ASSERT_TRUE(sameBits(gains[l], g)) << l;
+              const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
+              ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The strips' ring turns several times on a tall picture; every row's means and variances
+// are the exported text statistics bit for bit, and a ring that does not fit does nothing.
+TEST(EnhancePaths, TextStripsGiveTheWindowStatisticsBitForBit) {
+  struct Recorded {
+    int32_t width, next;
+    std::vector<double> means, deviations;
+  };
+  const bmp::enhance::StripRow record = [](void* context, int32_t i, const double* m, const double* d) {
+    Recorded& r = *static_cast<Recorded*>(context);
+    EXPECT_EQ(i, r.next++);
+    r.means.insert(r.means.end(), m, m + r.width);
+    r.deviations.insert(r.deviations.end(), d, d + r.width);
+  };
+  std::mt19937 rng(77);
+  for (Path path : runnablePaths()) {
+    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
+    if (kernels == nullptr) continue;
+    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
+      for (int32_t radius : {0, 1, 2, 5, 12, 13, 16}) {
+        const int32_t side = 2 * radius + 1, w = k->width + side + 1, h = 3 * side + 3;
+        const int32_t j0 = radius + 1, rowFirst = radius + 1, rowEnd = h - radius;  // one in
+        for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
+          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
+                                          << radius << " kind " << int(kind));
+          const Words pixels = randomPicture(rng, kind, w, h);
+          Recorded rec{k->width, rowFirst, {}, {}};
+          const bool fits = bmp::enhance::stripFits(radius, k->width);
+          ASSERT_EQ(k->textStrip(pixels.data(), w, rowFirst, rowEnd, radius, j0, record, &rec), fits);
+          if (!fits) {
+            EXPECT_TRUE(rec.means.empty());
+            continue;
+          }
+          ASSERT_EQ(rec.next, rowEnd);
+          const double n = double(side * side);
+          for (int32_t i = rowFirst; i < rowEnd; ++i) {
+            for (int32_t l = 0; l < k->width; ++l) {
+              const WindowRect rect{j0 + l - radius, i - radius, side, side};
+              const double mean = GetAvgOfWordEnhance(&rect, w, pixels.data());
+              const double variance = GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean);
+              const size_t at = size_t(i - rowFirst) * size_t(k->width) + size_t(l);
+              ASSERT_TRUE(sameBits(rec.means[at], mean)) << i << "," << l;
+              ASSERT_TRUE(sameBits(rec.deviations[at] / n / n, variance)) << i << "," << l;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// wordEnhance walks column strips down the rows with the window rows in a ring when they
+// fit, and goes row by row otherwise: tall pictures turn the ring many times, and the
+// radii reach both sides of the limit for both block widths.
+TEST(EnhancePaths, WordEnhanceDownTallPicturesMatchesTheReference) {
+  std::mt19937 rng(31);
+  const int32_t gains[] = {3, 0, -2, 1000};
+  int compared = 0;
+  for (int32_t radius : {0, 1, 2, 5, 12, 13, 15, 16}) {
+    const int32_t side = 2 * radius + 1;
+    for (int32_t extra : {1, 6, 41}) {
+      const int32_t w = side + extra, h = 3 * side + 4;
+      for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
+        const Words pixels = randomPicture(rng, kind, w, h);
+        const int32_t maxGain = gains[size_t(compared) % std::size(gains)];
+        const Words expected = runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, Path::Reference);
+        for (Path path : runnablePaths()) {
+          if (path == Path::Reference) continue;
+          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x" << h
+                                          << " kind " << int(kind) << " gain " << maxGain);
+          ASSERT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, path), expected);
           ++compared;
         }
       }

@@ -14,7 +14,11 @@ package cn.velquarn.app.imageStudio;
  * before any array is touched: a null array throws {@link NullPointerException}; a
  * negative size, a product of sizes beyond {@code Integer.MAX_VALUE}, an array shorter
  * than the sizes need, a {@code lineWidth} smaller than {@code width} or a negative
- * {@code length} throws {@link IllegalArgumentException}. A width or height of 0 is not an
+ * {@code length} throws {@link IllegalArgumentException} whose message names the parameter
+ * and the numbers (for example "pixels holds 12 elements, width 4 × height 4 needs 16").
+ * Nothing is returned then and no array has changed. When the VM cannot hand out an
+ * array's elements or create the result, its pending error (normally
+ * {@link OutOfMemoryError}) reaches the caller. A width or height of 0 is not an
  * error: the result is empty and no array changes. Methods keep no state and may be called
  * from any thread; calls that share an array at the same time race on it.
  *
@@ -46,6 +50,8 @@ public final class BitmapJniUtil {
      * gray levels come out one lower: 128 gives 127); alpha is kept.
      *
      * @param pixels at least width × height words; holds the gray picture afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the gray picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -62,6 +68,9 @@ public final class BitmapJniUtil {
      *
      * @param pixels at least width × height words; holds its gray picture afterwards, alpha kept
      * @param outPixels at least width × height words, never read; holds the drawing afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param lightEdges true: light lines on black; false: dark lines on white
      * @return the drawing, width × height words of alpha 0
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -77,6 +86,8 @@ public final class BitmapJniUtil {
      * pixels give 127. Red, green and blue get that level; alpha is kept.
      *
      * @param pixels at least width × height words; holds the relief afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the relief, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -89,6 +100,8 @@ public final class BitmapJniUtil {
      * 0xFF000000 otherwise; alpha is not read.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the two-level picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -98,7 +111,9 @@ public final class BitmapJniUtil {
 
     /**
      * Pencil sketch: the gray level g of each pixel, dodged by its inverted gray level blurred
-     * with a Gaussian of sigma 20 over 60 pixels to each side (b): min(255, g + g × b / (255 − b)).
+     * with a Gaussian of sigma 20 over 60 pixels to each side (b, single precision, weights
+     * renormalised near the edges): min(255, g + g × b / (255 − b)) in integer arithmetic. Where
+     * b is 255, which happens only at black pixels in black surroundings, the pixel is black.
      * Output words are opaque gray, 0xFF000000 + level × 0x010101. Note the order of the
      * arrays: the output comes first.
      *
@@ -106,6 +121,8 @@ public final class BitmapJniUtil {
      *     sketch afterwards
      * @param pixels the picture, at least width × height words; holds the blurred inverted
      *     gray levels afterwards (plain values 0-255, alpha 0), so the picture is lost
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the sketch, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -118,6 +135,8 @@ public final class BitmapJniUtil {
      * least 127 × 32768, opaque black otherwise; alpha is not read.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the two-level picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -129,6 +148,8 @@ public final class BitmapJniUtil {
      * Negative: red, green and blue inverted (the word XOR 0x00FFFFFF); alpha kept.
      *
      * @param pixels at least width × height words; holds the negative afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the negative, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -141,7 +162,8 @@ public final class BitmapJniUtil {
      * {@code pixels} as the gray level b (make a colour picture gray first). For each pixel
      * at column {@code radius} … width − radius − 2 and row {@code radius} … height − radius − 2,
      * over its window of n = (2 radius + 1)² pixels: M = sum / n / n and V = sum of (b − M)² / n / n
-     * (both divided by n twice); if V is 0 the pixel is skipped, otherwise
+     * (both divided by n twice); if V is 0 (with a radius of 1 or more, only where every blue
+     * value of the window is 0) the pixel is skipped, otherwise
      * G = min(maxGain, 150 / √V) and the output is opaque gray (b − M) × G + M, truncated and
      * clamped to 0-255. A radius of 0 or less, or a picture narrower or lower than
      * 2 radius + 2, processes nothing.
@@ -150,6 +172,11 @@ public final class BitmapJniUtil {
      * @param outPixels at least width × height words; receives the processed pixels, every
      *     other element keeps what the caller put there (pass a copy of the picture to see it
      *     at the border)
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param radius half the window side; 0 or less processes nothing
+     * @param maxGain upper bound of the gain, any value: 0 gives the window mean, a negative
+     *     value reverses the contrast
      * @return a copy of {@code outPixels} afterwards, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -165,16 +192,22 @@ public final class BitmapJniUtil {
      * 0 the channel keeps its value v, otherwise g = min(maxGain, 100 σ² / √q) and the value
      * becomes (v − m) × g + m, truncated and clamped to 0-255. Processed pixels (column
      * {@code radius} … width − radius − 2, row {@code radius} … height − radius − 2) become
-     * opaque. {@code radius} must be 0 or more.
+     * opaque. A picture narrower or lower than 2 radius + 2, a negative {@code radius} or a
+     * radius of 1073741824 or more processes nothing.
      *
      * <p>Log: first "ImageEnhance  %d" with {@code maxGain} (written before the arguments are
      * checked), then for every processed pixel and every channel whose window is not flat
      * "ImageEnhance1 %f" (red), "ImageEnhance2 %f" (green) or "ImageEnhance3 %f" (blue)
-     * with g: up to three lines per pixel.
+     * with g: up to three lines per pixel, about three million for a 1000 × 1000 photograph.
      *
      * @param pixels at least width × height words; unchanged
      * @param outPixels at least width × height words, never read; receives the processed
      *     pixels, every other element keeps what the caller put there
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
+     * @param radius half the window side; a negative radius processes nothing
+     * @param maxGain upper bound of the gain, any value: 0 gives the window mean, a negative
+     *     value reverses the contrast
      * @return a copy of {@code outPixels} afterwards, width × height words
      * @throws NullPointerException if an array is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -193,6 +226,8 @@ public final class BitmapJniUtil {
      * arguments are checked.
      *
      * @param pixels at least width × height words; holds the result afterwards
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @return the dithered picture, width × height words
      * @throws NullPointerException if {@code pixels} is null
      * @throws IllegalArgumentException for a negative size, width × height beyond
@@ -208,6 +243,8 @@ public final class BitmapJniUtil {
      * making it two-level.
      *
      * @param pixels at least width × height words; unchanged
+     * @param width pixels per row, also the row stride; 0 or more
+     * @param height number of rows; 0 or more
      * @param lineWidth dots per printer line, at least {@code width}
      * @return lineWidth × height bytes, 0 or 1
      * @throws NullPointerException if {@code pixels} is null

@@ -1,5 +1,6 @@
 package cn.velquarn.app.imageStudio.tool;
 
+import java.awt.image.BufferedImage;
 import java.io.IOException;
 import java.io.PrintStream;
 import java.nio.file.Files;
@@ -23,6 +24,9 @@ public final class ImageStudio {
     static final int OK = 0;
     static final int FAILED = 1;
     static final int USAGE = 2;
+
+    /** The smallest --size of a sheet: below it the sample's text is unreadable. */
+    static final int MIN_SHEET_SIZE = 64;
 
     /** Set by the launcher when it removes the native log lines from stderr. */
     static final String FILTERED_ENV = "IMAGESTUDIO_LOG_FILTERED";
@@ -74,7 +78,7 @@ public final class ImageStudio {
                 + "Local contrast for colour photographs (ImageEnhance), each channel on its own,\n"
                 + "window 2R+1 square, gain at most G. The border (R rows and columns, R+1 at the\n"
                 + "bottom and right) is not processed and shows the picture as given; processed\n"
-                + "pixels are opaque. The cost grows with (2R+1)^2 per pixel.\n"
+                + "pixels are opaque.\n"
                 + "  --radius R     0 or more (default " + Effect.Settings.DEFAULT_IMAGE_RADIUS + ")\n"
                 + "  --max-gain G   any whole number (default " + Effect.Settings.DEFAULT_IMAGE_MAX_GAIN + ")\n"
                 + io
@@ -112,11 +116,14 @@ public final class ImageStudio {
                 + "its extension (next to IN), or ./sample for the built-in picture.\n"
                 + "When the line width times the rows is not a multiple of 8, the last dots are not\n"
                 + "in the raster (the library packs whole bytes only); they are shown as paper.\n");
-        HELP.put("sheet", "imagestudio sheet [IN] OUT.png\n"
+        HELP.put("sheet", "imagestudio sheet [--size N] [IN] OUT.png\n"
                 + "One picture with IN (or the sample) and the result of every method, each\n"
                 + "labelled with its name, and the dithered print preview. The picture is laid\n"
-                + "over white and reduced to 384 pixels on its longer side first. Methods the\n"
-                + "library lacks are shown as a note.\n");
+                + "over white and reduced to N pixels on its longer side first (never enlarged);\n"
+                + "the methods run on that picture, so every tile is a method's exact output.\n"
+                + "Methods the library lacks are shown as a note.\n"
+                + "  --size N   " + MIN_SHEET_SIZE + " or more (default " + SamplePicture.WIDTH
+                + "); a smaller N gives a smaller file\n");
         HELP.put("demo", "imagestudio demo [DIR]\n"
                 + "Runs every method on the built-in sample and writes one PNG per method into DIR\n"
                 + "(default out/demo), the print outputs (print.raster.bin, print.pbm,\n"
@@ -134,7 +141,7 @@ public final class ImageStudio {
         StringBuilder sb = new StringBuilder();
         sb.append("Usage: imagestudio METHOD [options] [IN] OUT\n")
                 .append("       imagestudio print [IN] [options]\n")
-                .append("       imagestudio sheet [IN] OUT.png\n")
+                .append("       imagestudio sheet [--size N] [IN] OUT.png\n")
                 .append("       imagestudio demo [DIR]\n")
                 .append("       imagestudio help [METHOD]     (or METHOD --help)\n\n")
                 .append("Runs the native image methods of libBmpJniUtilDither on a PNG or JPEG picture,\n")
@@ -497,30 +504,38 @@ public final class ImageStudio {
             if (raster == null) {
                 sheet.addNote("print preview", "not in this library yet");
             } else {
-                sheet.add("print preview (" + job.lineWidth + " dots)", PrintJob.preview(raster).toImage(false));
+                // The dots right of the picture are padding (paper); the tile leaves them out.
+                BufferedImage preview = PrintJob.preview(raster).toImage(false);
+                String label = "print preview (" + job.lineWidth + " dots)";
+                if (input.width < preview.getWidth()) {
+                    preview = preview.getSubimage(0, 0, input.width, preview.getHeight());
+                    label = "print preview (first " + input.width + " of " + job.lineWidth + " dots)";
+                }
+                sheet.add(label, preview);
             }
             return sheet;
         }
     }
 
     /**
-     * The picture a sheet shows: over white, and reduced to the sample's width on its longer
+     * The picture a sheet shows: over white, and reduced to {@code size} pixels on its longer
      * side, so that a sheet of a large photograph stays a sensible size.
      */
-    static Picture sheetInput(Picture input) {
+    static Picture sheetInput(Picture input, int size) {
         Picture p = input.overWhite();
         int longer = Math.max(p.width, p.height);
-        if (longer > SamplePicture.WIDTH) {
-            p = p.scaledToWidth(Math.max(1, (int) ((long) p.width * SamplePicture.WIDTH / longer)));
+        if (longer > size) {
+            p = p.scaledToWidth(Math.max(1, (int) ((long) p.width * size / longer)));
         }
         return p;
     }
 
     private static int sheet(List<String> words, PrintStream out, PrintStream err) throws UsageException, IOException {
-        CommandLine cl = CommandLine.parse("sheet", words, Collections.emptySet(), Collections.emptySet());
+        CommandLine cl = CommandLine.parse("sheet", words, Collections.emptySet(), Set.of("--size"));
+        int size = cl.intValue("sheet", "--size", SamplePicture.WIDTH, MIN_SHEET_SIZE, Integer.MAX_VALUE);
         Path[] inOut = inAndOut("sheet", cl.positional, "OUT.png");
         Picture input = inOut[0] == null ? SamplePicture.create() : Picture.read(inOut[0]);
-        ContactSheet sheet = new Gallery(sheetInput(input), err).sheet();
+        ContactSheet sheet = new Gallery(sheetInput(input, size), err).sheet();
         Picture.writePng(sheet.render(), inOut[1]);
         out.println("wrote " + inOut[1] + " (" + sheet.size() + " pictures)");
         return OK;

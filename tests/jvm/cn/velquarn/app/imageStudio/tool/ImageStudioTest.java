@@ -323,4 +323,27 @@ class ImageStudioTest {
         assertTrue(r.out.contains("(13 pictures)"), r.toString());
         assertTrue(Files.size(out) > 0);
     }
+
+    @Test
+    void sheetSizeReducesTheSampleBeforeTheMethodsRun() throws IOException {
+        // The sample is 384 x 320. Cells are as large as the largest tile, four to a row
+        // (13 tiles: 4 rows), 10 pixels apart, with a 20-pixel label under each; the print
+        // preview tile is cut to the picture's width, so it is no wider than the others.
+        String[][] cases = {
+            {null, "1586", "1410"},   // default: 10 + 4 × (384 + 10), 10 + 4 × (320 + 20 + 10)
+            {"192", "818", "770"},    // 192 x 160: 10 + 4 × (192 + 10), 10 + 4 × (160 + 30)
+            {"1000", "1586", "1410"}, // never enlarged
+        };
+        for (String[] c : cases) {
+            Path out = dir.resolve("sheet-" + c[0] + ".png");
+            Run r = c[0] == null ? run("sheet", out.toString()) : run("sheet", "--size", c[0], out.toString());
+            assertEquals(ImageStudio.OK, r.code, r.toString());
+            java.awt.image.BufferedImage sheet = javax.imageio.ImageIO.read(out.toFile());
+            assertEquals(Integer.parseInt(c[1]), sheet.getWidth(), "--size " + c[0]);
+            assertEquals(Integer.parseInt(c[2]), sheet.getHeight(), "--size " + c[0]);
+        }
+        Run tooSmall = run("sheet", "--size", String.valueOf(ImageStudio.MIN_SHEET_SIZE - 1), path("x.png"));
+        assertEquals(ImageStudio.USAGE, tooSmall.code, tooSmall.toString());
+        assertTrue(tooSmall.err.contains("--size"), tooSmall.toString());
+    }
 }

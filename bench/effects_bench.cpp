@@ -1,0 +1,70 @@
+// Relief, edge stroke and pencil sketch: the reference forms against the fast paths, in
+// pixels per second, next to a memcpy of the picture's bytes. Every method runs on its
+// own output again at the next iteration; the cost does not depend on the content.
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "effects/effects.h"
+
+namespace {
+
+using bmp::cpu::Level;
+
+enum class Effect { Relief, Stroke, Sketch };
+
+// Level::Scalar runs the reference form.
+void run(benchmark::State& state, Effect effect, Level level, bench::Size size) {
+  std::vector<uint32_t> pixels = bench::photo(size.width, size.height);
+  std::vector<uint32_t> out(pixels.size());
+  const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
+  const bool fast = level != Level::Scalar;
+  for (auto _ : state) {
+    switch (effect) {
+      case Effect::Relief:
+        fast ? bmp::convertRelief(p, level) : bmp::convertReliefReference(p);
+        break;
+      case Effect::Stroke:
+        fast ? bmp::convertStroke(p, out.data(), true, level) : bmp::convertStrokeReference(p, out.data(), true);
+        break;
+      case Effect::Sketch:
+        fast ? bmp::convertSketch(out.data(), p, level) : bmp::convertSketchReference(out.data(), p);
+        break;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  bench::setPixelsProcessed(state, size.width, size.height);
+}
+
+const bool registered = [] {
+  const struct {
+    const char* name;
+    Effect effect;
+  } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}, {"sketch", Effect::Sketch}};
+  for (const auto& e : effects) {
+    for (const bench::Size& s : bench::kPictureSizes) {
+      const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
+      for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
+        if (!bmp::cpu::runs(level)) continue;
+        const bool fast = level != Level::Scalar;
+        const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
+        auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
+                                               run, e.effect, level, s);
+        b->Unit(benchmark::kMillisecond);
+        if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
+      }
+    }
+  }
+  for (const bench::Size& s : bench::kPictureSizes) {
+    const size_t bytes = size_t(s.width) * size_t(s.height) * 4;
+    benchmark::RegisterBenchmark(
+        ("effects/memcpy/" + std::to_string(s.width) + "x" + std::to_string(s.height)).c_str(),
+        [bytes](benchmark::State& state) { bench::memcpyRow(state, bytes); })
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,104 @@
+// wordEnhance and ImageEnhance: the per-window reference beside every blocked path this
+// processor runs, at two picture sizes and three radii. ImageEnhance writes up to three
+// log lines per pixel: bmpjni_bench_quiet drops them, bmpjni_bench (run with 2>/dev/null)
+// hands them to the real liblog. The log rows show what those lines cost on their own:
+// one "%f" line through __android_log_print, the same text already formatted through
+// __android_log_write, and the "%f" formatting alone.
+#include <android/log.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "enhance/enhance.h"
+
+namespace {
+
+using bmp::enhance::Path;
+
+const Path kPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon};
+
+// The benchmark's maxGain: the photo's gains are far above it, so (as with most real
+// photographs) every line prints the cap.
+constexpr int32_t kPhotoGain = 1000;
+constexpr int32_t kTextGain = 3;
+
+void enhanceBench(benchmark::State& state, bool photo, int width, int height, int radius,
+                  Path path) {
+  const std::vector<uint32_t> pixels = bench::photo(width, height);
+  std::vector<uint32_t> out(pixels.size());
+  for (auto _ : state) {
+    if (photo) {
+      bmp::enhance::imageEnhance(pixels.data(), out.data(), width, height, radius, kPhotoGain,
+                                 path);
+    } else {
+      bmp::enhance::wordEnhance(pixels.data(), out.data(), width, height, radius, kTextGain,
+                                path);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  bench::setPixelsProcessed(state, width, height);
+}
+
+// One log line per iteration, the text ImageEnhance writes for a capped gain.
+void logPrint(benchmark::State& state) {
+  double gain = double(kPhotoGain);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gain);
+    __android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance1 %f", gain);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void logWrite(benchmark::State& state) {
+  char text[64];
+  std::snprintf(text, sizeof text, "ImageEnhance1 %f", double(kPhotoGain));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    __android_log_write(ANDROID_LOG_INFO, "JNI", text);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void formatOnly(benchmark::State& state) {
+  char text[64];
+  double gain = double(kPhotoGain);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gain);
+    std::snprintf(text, sizeof text, "ImageEnhance1 %f", gain);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+int registerAll() {
+  for (const bool photo : {false, true}) {
+    for (const bench::Size size : {bench::Size{640, 480}, bench::Size{1280, 720}}) {
+      for (const int radius : {2, 5, 10}) {
+        const std::string prefix = std::string("enhance/") +
+                                   (photo ? "ImageEnhance/" : "wordEnhance/") +
+                                   std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   "/r" + std::to_string(radius) + "/";
+        for (const Path path : kPaths) {
+          if (!bmp::enhance::pathRuns(path)) continue;
+          benchmark::RegisterBenchmark((prefix + bmp::enhance::pathName(path)).c_str(),
+                                       [=](benchmark::State& s) {
+                                         enhanceBench(s, photo, size.width, size.height, radius,
+                                                      path);
+                                       })
+              ->Unit(benchmark::kMillisecond);
+        }
+      }
+    }
+  }
+  benchmark::RegisterBenchmark("enhance/log/print_f", logPrint);
+  benchmark::RegisterBenchmark("enhance/log/write_formatted", logWrite);
+  benchmark::RegisterBenchmark("enhance/log/format_only", formatOnly);
+  return 0;
+}
+
+const int registered = registerAll();
+
+}  // namespace
