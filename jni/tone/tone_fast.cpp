@@ -34,15 +34,16 @@ constexpr uint32_t kInkThreshold = 127u * 32768u;
 constexpr uint32_t kColour = 0x00FFFFFFu;
 
 // N = 30 R + 59 G + 11 B <= 25500 and N / 100 = (N * 5243) >> 19 for every such N.
-constexpr int32_t kGrayRedBlue = (30 << 16) | 11;
+[[maybe_unused]] constexpr int32_t kGrayRedBlue = (30 << 16) | 11;  // x86 only
 constexpr int32_t kGrayGreen = 59;
 constexpr int32_t kHundredth = 5243;
 constexpr int kHundredthShift = 19;
 
 // For a gray colour (R = G = B = v) N is 100 v, and the double sum falls just below v,
 // giving v - 1, exactly for the v whose bit is set here (bit v % 32 of word v / 32).
-constexpr uint32_t kGrayFallsBelow[8] = {0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u,
-                                         0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
+[[maybe_unused]] constexpr uint32_t kGrayFallsBelow[8] = {  // x86 only
+    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u,
+    0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
 
 #if BMP_HAVE_X86
 
