@@ -25,47 +25,118 @@
 
 namespace bmp::simd {
 
-// a * c for lanes and c within -32768 .. 32767. SSE2 has no 32-bit lane multiply; its
-// 16-bit multiply-add gives the product exactly from the low halves.
-template <bool kWide>
-BMP_ALWAYS_INLINE i32x8 timesSmall(i32x8 a, int16_t c) {
+// The compilers split eight-lane comparisons into scalar code where the registers hold
+// four lanes, so without AVX2 the integer work runs on the two halves.
+BMP_ALWAYS_INLINE i32x4 lowHalf(i32x8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+BMP_ALWAYS_INLINE i32x4 highHalf(i32x8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+BMP_ALWAYS_INLINE i32x8 joined(i32x4 low, i32x4 high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+
+// a * c for lanes holding -32768 .. 32767 and c in the same range. SSE2 has no 32-bit
+// lane multiply; its 16-bit multiply-add gives the product exactly from the low halves.
+template <typename V>
+BMP_ALWAYS_INLINE V timesSmall(V a, int16_t c) {
 #if BMP_HAVE_X86
-  if constexpr (!kWide) {
-    __m128i halves[2];
-    std::memcpy(halves, &a, sizeof a);
-    const __m128i k = _mm_set1_epi32(uint16_t(c));
-    halves[0] = _mm_madd_epi16(halves[0], k);
-    halves[1] = _mm_madd_epi16(halves[1], k);
-    i32x8 p;
-    std::memcpy(&p, halves, sizeof p);
-    return p;
+  if constexpr (sizeof(V) == 16) {
+    __m128i x;
+    std::memcpy(&x, &a, sizeof a);
+    x = _mm_madd_epi16(x, _mm_set1_epi32(uint16_t(c)));
+    std::memcpy(&a, &x, sizeof a);
+    return a;
   }
 #endif
   return a * int32_t(c);
 }
 
 // True when any lane is non-zero.
-BMP_ALWAYS_INLINE bool anyLane(i32x8 m) {
-  const i32x4 four = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+BMP_ALWAYS_INLINE bool anyLane(i32x4 m) {
   uint64_t two[2];
-  std::memcpy(two, &four, sizeof two);
+  std::memcpy(two, &m, sizeof two);
   return (two[0] | two[1]) != 0;
+}
+BMP_ALWAYS_INLINE bool anyLane(i32x8 m) { return anyLane(lowHalf(m) | highHalf(m)); }
+
+template <typename V>
+BMP_ALWAYS_INLINE V weightedSum(V r, V g, V b) {
+  return (timesSmall(r, 30) + timesSmall(g, 59)) + timesSmall(b, 11);
+}
+
+// p = m 5243 for 1 <= m <= 25599 splits as q 2^19 + t with q = m / 100: for
+// m = 100 q + k, t = 12 q + 5243 k, which stays below 2^19, and is below 5243 exactly
+// when k = 0.
+template <typename V>
+BMP_ALWAYS_INLINE V divisibleBy100(V p) {
+  return (p & 0x7FFFF) < 5243;
+}
+
+// For bytes: m 5243 with m = n, black's n = 0 taken as 1 (its level 0 without the
+// double formula); `divisible` gathers the lanes where 100 divides n.
+template <typename V>
+BMP_ALWAYS_INLINE V byteProducts(V r, V g, V b, V& divisible) {
+  const V n = weightedSum(r, g, b);
+  const V p = timesSmall(n - (n == 0), 5243);
+  divisible |= divisibleBy100(p);
+  return p;
+}
+
+// grayLevel(r, g, b) for channel bytes.
+template <bool kWide>
+BMP_ALWAYS_INLINE i32x8 grayLevelOfBytes(i32x8 r, i32x8 g, i32x8 b) {
+  i32x8 p;
+  bool divisible;
+  if constexpr (kWide) {
+    i32x8 d{};
+    p = byteProducts(r, g, b, d);
+    divisible = anyLane(d);
+  } else {
+    i32x4 d{};
+    const i32x4 low = byteProducts(lowHalf(r), lowHalf(g), lowHalf(b), d);
+    const i32x4 high = byteProducts(highHalf(r), highHalf(g), highHalf(b), d);
+    p = joined(low, high);
+    divisible = anyLane(d);
+  }
+  if (divisible) return grayLevel<kWide>(r, g, b);
+  return p >> 19;
+}
+
+// v clamped to 0 .. 255, for v in -32768 .. 32767, through comparison masks.
+template <typename V>
+BMP_ALWAYS_INLINE V clampToByte(V v) {
+  const V above = v > 255;
+  return (v & (v > 0) & ~above) | (above & 255);
+}
+
+// The clamped quotients of the offset differences; `divisible` gathers the lanes with
+// n in 1 .. 25599 where 100 divides n. Lanes with n <= 0 clamp to 0 and those with
+// n >= 25600 to 255 whatever the rounding; their products (which SSE2 may get wrong)
+// are masked.
+template <typename V>
+BMP_ALWAYS_INLINE V clampedQuotients(V r, V g, V b, V& divisible) {
+  const V n = weightedSum(r, g, b);
+  const V above = n > 25599;
+  const V inside = (n > 0) & ~above;
+  const V p = timesSmall(n, 5243);
+  divisible |= divisibleBy100(p) & inside;
+  return ((p >> 19) & inside) | (above & 255);
 }
 
 // grayLevel(r, g, b) clamped to 0 .. 255, for channel values in -127 .. 383.
-//
-// m = n clamped to 1 .. 25599 keeps the quotient (levels below 1 and above 255 clamp
-// alike) and drops the n <= 0 that 100 divides. Then m 5243 = q 2^19 + t with
-// q = m / 100: for m = 100 q + k, t = 12 q + 5243 k, which stays below 2^19, and is
-// below 5243 exactly when k = 0.
 template <bool kWide>
 BMP_ALWAYS_INLINE i32x8 grayLevelClamped(i32x8 r, i32x8 g, i32x8 b) {
-  const i32x8 n = (timesSmall<kWide>(r, 30) + timesSmall<kWide>(g, 59)) + timesSmall<kWide>(b, 11);
-  const i32x8 m = minOf(maxOf(n, i32x8{} + 1), i32x8{} + 25599);
-  const i32x8 p = timesSmall<kWide>(m, 5243);
-  const i32x8 divisible = (p & 0x7FFFF) < 5243;
-  if (anyLane(divisible)) return minOf(maxOf(grayLevel<kWide>(r, g, b), i32x8{}), i32x8{} + 255);
-  return p >> 19;
+  if constexpr (kWide) {
+    i32x8 d{};
+    const i32x8 q = clampedQuotients(r, g, b, d);
+    if (anyLane(d)) return clampToByte(grayLevel<kWide>(r, g, b));
+    return q;
+  } else {
+    i32x4 d{};
+    const i32x4 low = clampedQuotients(lowHalf(r), lowHalf(g), lowHalf(b), d);
+    const i32x4 high = clampedQuotients(highHalf(r), highHalf(g), highHalf(b), d);
+    if (anyLane(d)) {
+      const i32x8 v = grayLevel<kWide>(r, g, b);
+      return joined(clampToByte(lowHalf(v)), clampToByte(highHalf(v)));
+    }
+    return joined(low, high);
+  }
 }
 
 }  // namespace bmp::simd

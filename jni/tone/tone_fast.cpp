@@ -33,7 +33,7 @@ BMP_ALWAYS_INLINE void grayLanes(const Argb* source, Argb* target, size_t count)
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const simd::u32x8 w = simd::load<simd::u32x8>(source + i);
-    const simd::i32x8 v = simd::grayLevelClamped<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
+    const simd::i32x8 v = simd::grayLevelOfBytes<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
     simd::store(target + i, simd::grayWords(w, v));
   }
   convertGrayPixels(source + i, target + i, count - i);

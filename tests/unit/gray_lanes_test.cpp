@@ -1,5 +1,6 @@
-// The integer gray lanes against grayLevel, on every vector path: every colour, and every
-// triple of channel differences offset by 128 (-127 .. 383, as relief passes them).
+// The integer gray lanes against grayLevel, on every vector path: both kernels on every
+// colour, and the clamping one on every triple of channel differences offset by 128
+// (-127 .. 383, as relief passes them).
 //
 // Each domain runs twice: in its natural order, where most groups of eight mix lanes
 // whose n = 30 R + 59 G + 11 B is a multiple of 100 with others (so the double formula
@@ -28,18 +29,22 @@ struct Triples {
   size_t size() const { return r.size(); }
 };
 
+enum class Kernel { OfBytes, Clamped };
+
 template <bool kWide>
-BMP_ALWAYS_INLINE void levels(const Triples& t, int32_t* out) {
+BMP_ALWAYS_INLINE void levels(Kernel kernel, const Triples& t, int32_t* out) {
   for (size_t i = 0; i + 8 <= t.size(); i += 8) {
-    const i32x8 v = bmp::simd::grayLevelClamped<kWide>(bmp::simd::load<i32x8>(&t.r[i]), bmp::simd::load<i32x8>(&t.g[i]),
-                                                       bmp::simd::load<i32x8>(&t.b[i]));
+    const i32x8 r = bmp::simd::load<i32x8>(&t.r[i]), g = bmp::simd::load<i32x8>(&t.g[i]),
+                b = bmp::simd::load<i32x8>(&t.b[i]);
+    const i32x8 v = kernel == Kernel::OfBytes ? bmp::simd::grayLevelOfBytes<kWide>(r, g, b)
+                                              : bmp::simd::grayLevelClamped<kWide>(r, g, b);
     bmp::simd::store(out + i, v);
   }
 }
 
-void levelsPlain(const Triples& t, int32_t* out) { levels<false>(t, out); }
+void levelsPlain(Kernel kernel, const Triples& t, int32_t* out) { levels<false>(kernel, t, out); }
 #if BMP_HAVE_X86
-BMP_TARGET_AVX2 void levelsAvx2(const Triples& t, int32_t* out) { levels<true>(t, out); }
+BMP_TARGET_AVX2 void levelsAvx2(Kernel kernel, const Triples& t, int32_t* out) { levels<true>(kernel, t, out); }
 #endif
 
 class GrayLanes : public testing::TestWithParam<Level> {
@@ -50,7 +55,7 @@ class GrayLanes : public testing::TestWithParam<Level> {
 
   // The triples with red `red` and green and blue in lo .. hi, in both arrangements;
   // counts the lanes that differ from grayLevel clamped to 0 .. 255.
-  size_t mismatchesWithRed(int32_t red, int32_t lo, int32_t hi) const {
+  size_t mismatchesWithRed(Kernel kernel, int32_t red, int32_t lo, int32_t hi) const {
     Triples all, undivided;
     for (int32_t g = lo; g <= hi; ++g) {
       for (int32_t b = lo; b <= hi; ++b) {
@@ -63,9 +68,9 @@ class GrayLanes : public testing::TestWithParam<Level> {
       while (t->size() % 8 != 0) t->add(1, 0, 0);
       std::vector<int32_t> out(t->size());
 #if BMP_HAVE_X86
-      (GetParam() == Level::Avx2 ? levelsAvx2 : levelsPlain)(*t, out.data());
+      (GetParam() == Level::Avx2 ? levelsAvx2 : levelsPlain)(kernel, *t, out.data());
 #else
-      levelsPlain(*t, out.data());
+      levelsPlain(kernel, *t, out.data());
 #endif
       for (size_t i = 0; i < t->size(); ++i) {
         const int32_t v = bmp::grayLevel(t->r[i], t->g[i], t->b[i]);
@@ -78,13 +83,15 @@ class GrayLanes : public testing::TestWithParam<Level> {
 
 TEST_P(GrayLanes, EveryColourGivesGrayLevel) {
   size_t mismatches = 0;
-  for (int32_t red = 0; red <= 255; ++red) mismatches += mismatchesWithRed(red, 0, 255);
+  for (const Kernel kernel : {Kernel::OfBytes, Kernel::Clamped}) {
+    for (int32_t red = 0; red <= 255; ++red) mismatches += mismatchesWithRed(kernel, red, 0, 255);
+  }
   EXPECT_EQ(mismatches, 0u);
 }
 
 TEST_P(GrayLanes, EveryOffsetDifferenceGivesGrayLevelClamped) {
   size_t mismatches = 0;
-  for (int32_t red = -127; red <= 383; ++red) mismatches += mismatchesWithRed(red, -127, 383);
+  for (int32_t red = -127; red <= 383; ++red) mismatches += mismatchesWithRed(Kernel::Clamped, red, -127, 383);
   EXPECT_EQ(mismatches, 0u);
 }
 
