@@ -2,7 +2,6 @@
 // processor runs, and memcpy of the same bytes (the bound of a pass that reads and
 // writes every word once). Each runs in place, as the native methods do.
 #include <string>
-#include <vector>
 
 #include "bench_util.h"
 #include "cpu.h"
@@ -67,25 +66,6 @@ int registerAll() {
                                        });
                                      })
             ->Unit(benchmark::kMillisecond);
-      }
-    }
-    // The fast gray levels cost more where many pixels are gray, white or black (as the
-    // rows above, which run on their own gray output after the first iteration): from an
-    // unchanged photo, and one with flat areas, into a second buffer.
-    for (const bool flat : {false, true}) {
-      for (const Level level : {Level::Sse2, Level::Avx2, Level::Neon}) {
-        if (!bmp::cpu::runs(level)) continue;
-        const std::string name = std::string("tone/convertGray/") + dims + (flat ? "/flat/" : "/photo/") + bmp::cpu::name(level);
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-          const std::vector<Argb> source = flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
-          std::vector<Argb> target(source.size());
-          for (auto _ : s) {
-            bmp::fast::grayPixels(level, source.data(), target.data(), count);
-            benchmark::DoNotOptimize(target.data());
-            benchmark::ClobberMemory();
-          }
-          bench::setPixelsProcessed(s, size.width, size.height);
-        })->Unit(benchmark::kMillisecond);
       }
     }
     benchmark::RegisterBenchmark(("tone/memcpy/" + dims).c_str(), [=](benchmark::State& s) {

@@ -3,7 +3,7 @@
 
 #include "binding.h"
 #include "effects/effects.h"
-#include "gray_lanes.h"
+#include "effects/simd.h"
 
 namespace bmp {
 
@@ -42,12 +42,14 @@ namespace {
 using simd::i32x8;
 using simd::u32x8;
 
-// The channel differences offset by 128, as signed lanes.
+// The channel differences go in offset by 128 and with their sign bits flipped:
+// c - r + 128 + 2^31 in unsigned lanes.
 template <bool kWide>
 BMP_ALWAYS_INLINE u32x8 reliefWords(u32x8 cur, u32x8 ref) {
-  const auto channel = [](u32x8 w, int shift) { return i32x8((w >> shift) & 0xFFu); };
-  const auto difference = [&](int shift) { return channel(cur, shift) - channel(ref, shift) + 128; };
-  return simd::grayWords(cur, simd::grayLevelClamped<kWide>(difference(16), difference(8), difference(0)));
+  const auto channel = [](u32x8 w, int shift) { return (w >> shift) & 0xFFu; };
+  const auto difference = [&](int shift) { return channel(cur, shift) - channel(ref, shift) + 0x80000080u; };
+  const i32x8 v = simd::grayLevelBiased<kWide>(difference(16), difference(8), difference(0));
+  return simd::grayWords(cur, simd::minOf(simd::maxOf(v, i32x8{} + 0), i32x8{} + 255));
 }
 
 // dst[i] = relief of cur[i] against ref[i]; dst may be cur (each word is read before it

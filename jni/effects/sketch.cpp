@@ -4,7 +4,7 @@
 
 #include "binding.h"
 #include "effects/effects.h"
-#include "gray_lanes.h"
+#include "effects/simd.h"
 
 namespace bmp {
 
@@ -359,7 +359,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const u32x8 w = simd::load<u32x8>(p.pixels + i);
-    const i32x8 g = simd::grayLevelOfBytes<sizeof(V) == 32>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
+    const i32x8 g = simd::grayLevel<sizeof(V) == 32>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
     simd::store(out + i, g);
     simd::store(p.pixels + i, simd::convert<f32x8>(255 - g));
   }

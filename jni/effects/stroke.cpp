@@ -1,7 +1,7 @@
 // convertStrokeByArr: an outline drawing from the Sobel strength of the gray picture.
 #include "binding.h"
 #include "effects/effects.h"
-#include "gray_lanes.h"
+#include "effects/simd.h"
 
 namespace bmp {
 
@@ -53,7 +53,7 @@ BMP_ALWAYS_INLINE void grayRow(Argb* row, int32_t n) {
   int32_t x = 0;
   for (; x + 8 <= n; x += 8) {
     const u32x8 w = simd::load<u32x8>(row + x);
-    simd::store(row + x, simd::grayWords(w, simd::grayLevelOfBytes<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
+    simd::store(row + x, simd::grayWords(w, simd::grayLevel<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
   }
   for (; x < n; ++x) row[x] = grayWord(alphaOf(row[x]), uint32_t(grayLevelOf(row[x])));
 }

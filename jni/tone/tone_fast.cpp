@@ -1,7 +1,8 @@
 // Vector loops of the tone filters: SSE2 and AVX2 on x86, NEON on arm.
 //
-// The gray level comes from gray_lanes.h: integer lanes, and grayLevel's double
-// arithmetic lane by lane where the integers cannot tell its result. Vector double
+// The gray level is the same double arithmetic as grayLevel, lane by lane: each channel
+// converted exactly to double, multiplied by the same double constants, the red and
+// green products added first, then the blue one, truncated toward zero. Vector double
 // multiply, add and truncating conversion round exactly as the scalar instructions do;
 // the AVX2 functions are compiled for "avx2" only, never "fma", and the build forbids
 // contraction, so no product is ever fused into an add.
@@ -10,7 +11,6 @@
 // two 16-bit multiply-add pairs (2366 B + 6966 R, 23436 G) compared with 127 << 15.
 #include "tone/tone_fast.h"
 
-#include "gray_lanes.h"
 #include "tone/tone.h"
 
 #if BMP_HAVE_X86
@@ -27,23 +27,39 @@ namespace {
 constexpr uint32_t kInkThreshold = 127u * 32768u;
 constexpr uint32_t kColour = 0x00FFFFFFu;
 
-// Gray words of eight pixels per step; kWide on 256-bit registers.
-template <bool kWide>
-BMP_ALWAYS_INLINE void grayLanes(const Argb* source, Argb* target, size_t count) {
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const simd::u32x8 w = simd::load<simd::u32x8>(source + i);
-    const simd::i32x8 v = simd::grayLevelOfBytes<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
-    simd::store(target + i, simd::grayWords(w, v));
-  }
-  convertGrayPixels(source + i, target + i, count - i);
-}
-
 #if BMP_HAVE_X86
 
 // ---- SSE2: four words per step -------------------------------------------------------
 
-void graySse2(const Argb* source, Argb* target, size_t count) { grayLanes<false>(source, target, count); }
+__m128i grayLevelsSse2(__m128i r, __m128i g, __m128i b) {
+  const __m128d kR = _mm_set1_pd(0.3), kG = _mm_set1_pd(0.59), kB = _mm_set1_pd(0.11);
+  auto half = [&](__m128i r2, __m128i g2, __m128i b2) {
+    const __m128d pr = _mm_mul_pd(_mm_cvtepi32_pd(r2), kR);
+    const __m128d pg = _mm_mul_pd(_mm_cvtepi32_pd(g2), kG);
+    const __m128d pb = _mm_mul_pd(_mm_cvtepi32_pd(b2), kB);
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(pr, pg), pb));
+  };
+  const __m128i lo = half(r, g, b);
+  const __m128i hi = half(_mm_srli_si128(r, 8), _mm_srli_si128(g, 8), _mm_srli_si128(b, 8));
+  return _mm_unpacklo_epi64(lo, hi);
+}
+
+void graySse2(const Argb* source, Argb* target, size_t count) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(w, 16), byte);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(w, 8), byte);
+    const __m128i b = _mm_and_si128(w, byte);
+    const __m128i v = grayLevelsSse2(r, g, b);
+    const __m128i rgb = _mm_or_si128(v, _mm_or_si128(_mm_slli_epi32(v, 8), _mm_slli_epi32(v, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
+                     _mm_or_si128(_mm_and_si128(w, alpha), rgb));
+  }
+  convertGrayPixels(source + i, target + i, count - i);
+}
 
 void singleSse2(Argb* pixels, size_t count) {
   const __m128i byte = _mm_set1_epi32(0xFF);
@@ -96,8 +112,36 @@ void negativeSse2(Argb* pixels, size_t count) {
 
 // ---- AVX2: eight words per step ------------------------------------------------------
 
+BMP_TARGET_AVX2 __m128i grayLevelsAvx2(__m128i r, __m128i g, __m128i b) {
+  const __m256d pr = _mm256_mul_pd(_mm256_cvtepi32_pd(r), _mm256_set1_pd(0.3));
+  const __m256d pg = _mm256_mul_pd(_mm256_cvtepi32_pd(g), _mm256_set1_pd(0.59));
+  const __m256d pb = _mm256_mul_pd(_mm256_cvtepi32_pd(b), _mm256_set1_pd(0.11));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(pr, pg), pb));
+}
+
 BMP_TARGET_AVX2 void grayAvx2(const Argb* source, Argb* target, size_t count) {
-  grayLanes<true>(source, target, count);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+  // Byte 0 of each word into bytes 0-2, byte 3 cleared.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12,
+                                          12, -128, 0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8,
+                                          -128, 12, 12, 12, -128);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(w, 16), byte);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(w, 8), byte);
+    const __m256i b = _mm256_and_si256(w, byte);
+    const __m128i lo = grayLevelsAvx2(_mm256_castsi256_si128(r), _mm256_castsi256_si128(g),
+                                      _mm256_castsi256_si128(b));
+    const __m128i hi =
+        grayLevelsAvx2(_mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(g, 1),
+                       _mm256_extracti128_si256(b, 1));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_or_si256(_mm256_and_si256(w, alpha), _mm256_shuffle_epi8(v, spread)));
+  }
+  convertGrayPixels(source + i, target + i, count - i);
 }
 
 BMP_TARGET_AVX2 void singleAvx2(Argb* pixels, size_t count) {
@@ -155,7 +199,39 @@ BMP_TARGET_AVX2 void negativeAvx2(Argb* pixels, size_t count) {
 
 // ---- NEON: four words per step -------------------------------------------------------
 
-void grayNeon(const Argb* source, Argb* target, size_t count) { grayLanes<false>(source, target, count); }
+#if defined(__aarch64__)
+float64x2_t channelTimes(uint32x2_t channel, double weight) {
+  return vmulq_f64(vcvtq_f64_u64(vmovl_u32(channel)), vdupq_n_f64(weight));
+}
+
+uint32x2_t grayLevelsNeon(uint32x2_t r, uint32x2_t g, uint32x2_t b) {
+  const float64x2_t sum =
+      vaddq_f64(vaddq_f64(channelTimes(r, 0.3), channelTimes(g, 0.59)), channelTimes(b, 0.11));
+  return vmovn_u64(vreinterpretq_u64_s64(vcvtq_s64_f64(sum)));
+}
+
+void grayNeon(const Argb* source, Argb* target, size_t count) {
+  const uint32x4_t byte = vdupq_n_u32(0xFF);
+  const uint32x4_t alpha = vdupq_n_u32(0xFF000000u);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint32x4_t w = vld1q_u32(source + i);
+    const uint32x4_t r = vandq_u32(vshrq_n_u32(w, 16), byte);
+    const uint32x4_t g = vandq_u32(vshrq_n_u32(w, 8), byte);
+    const uint32x4_t b = vandq_u32(w, byte);
+    const uint32x4_t v =
+        vcombine_u32(grayLevelsNeon(vget_low_u32(r), vget_low_u32(g), vget_low_u32(b)),
+                     grayLevelsNeon(vget_high_u32(r), vget_high_u32(g), vget_high_u32(b)));
+    vst1q_u32(target + i, vorrq_u32(vandq_u32(w, alpha), vmulq_n_u32(v, 0x010101u)));
+  }
+  convertGrayPixels(source + i, target + i, count - i);
+}
+#else
+// armv7 NEON has no double lanes; its VFP unit runs the linear loop.
+void grayNeon(const Argb* source, Argb* target, size_t count) {
+  convertGrayPixels(source, target, count);
+}
+#endif
 
 void singleNeon(Argb* pixels, size_t count) {
   const uint32x4_t byte = vdupq_n_u32(0xFF);
