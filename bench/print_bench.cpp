@@ -1,7 +1,11 @@
 // The print chain at printer, full-HD and 12-megapixel sizes: the straightforward forms
-// beside the optimised ones (items/s are pixels or dots per second), and the memcpy of
-// the input bytes that bounds the per-pixel steps.
+// beside the optimised ones at every vector level this processor runs (items/s are pixels,
+// or dots for the packing), and the memcpy of the input bytes that bounds each step.
+// Names: print/<method>/<width>x<height>/<path>, path "reference", a level name, a level
+// name with "_chunked" (through an 8 KB buffer, as the native method fills its result),
+// or "memcpy".
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench_util.h"
@@ -12,9 +16,7 @@ namespace {
 using bmp::cpu::Level;
 
 // Dithering works in place, so each run starts from a fresh copy (not timed).
-template <bool kReference>
-void Dither(benchmark::State& state) {
-  const int w = int(state.range(0)), h = int(state.range(1));
+void Dither(benchmark::State& state, int w, int h, bool reference, Level level) {
   const std::vector<uint32_t> photo = bench::photo(w, h);
   std::vector<uint32_t> work(photo.size());
   for (auto _ : state) {
@@ -22,10 +24,10 @@ void Dither(benchmark::State& state) {
     std::memcpy(work.data(), photo.data(), photo.size() * 4);
     state.ResumeTiming();
     const bmp::PixelBuffer p{work.data(), w, h};
-    if (kReference) {
+    if (reference) {
       bmp::doDitherReference(p);
     } else {
-      bmp::doDither(p);
+      bmp::doDitherWith(level, p);
     }
     benchmark::DoNotOptimize(work.data());
     benchmark::ClobberMemory();
@@ -42,8 +44,8 @@ std::vector<uint32_t> ditheredPhoto(int w, int h) {
 // The line width of a printer takes whole bytes of dots.
 int lineWidthFor(int w) { return (w + 7) / 8 * 8; }
 
-void DotMapReference(benchmark::State& state) {
-  const int w = int(state.range(0)), h = int(state.range(1)), lw = lineWidthFor(w);
+void DotMapReference(benchmark::State& state, int w, int h) {
+  const int lw = lineWidthFor(w);
   const std::vector<uint32_t> p = ditheredPhoto(w, h);
   std::vector<uint8_t> out(size_t(lw) * size_t(h));
   for (auto _ : state) {
@@ -56,15 +58,13 @@ void DotMapReference(benchmark::State& state) {
 
 // Straight into the whole output, and through an 8 KB chunk copied out the way the
 // native method fills its result.
-template <bool kChunked>
-void DotMapOptimised(benchmark::State& state) {
-  const int w = int(state.range(0)), h = int(state.range(1)), lw = lineWidthFor(w);
+void DotMapOptimised(benchmark::State& state, int w, int h, Level level, bool chunked) {
+  const int lw = lineWidthFor(w);
   const std::vector<uint32_t> p = ditheredPhoto(w, h);
   const size_t total = size_t(lw) * size_t(h);
   std::vector<uint8_t> out(total);
-  const Level level = bmp::cpu::best();
   for (auto _ : state) {
-    if (kChunked) {
+    if (chunked) {
       uint8_t chunk[8192];
       for (size_t first = 0; first < total; first += sizeof chunk) {
         const size_t n = std::min(total - first, sizeof chunk);
@@ -88,8 +88,8 @@ std::vector<int8_t> dotsOf(int w, int h) {
   return std::vector<int8_t>(map.begin(), map.end());
 }
 
-void PackReference(benchmark::State& state) {
-  const std::vector<int8_t> dots = dotsOf(int(state.range(0)), int(state.range(1)));
+void PackReference(benchmark::State& state, int w, int h) {
+  const std::vector<int8_t> dots = dotsOf(w, h);
   std::vector<uint8_t> out(dots.size());
   for (auto _ : state) {
     bmp::createRawMonochromeDataReference(dots.data(), int32_t(dots.size()), out.data());
@@ -99,14 +99,12 @@ void PackReference(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(dots.size()));
 }
 
-template <bool kChunked>
-void PackOptimised(benchmark::State& state) {
-  const std::vector<int8_t> dots = dotsOf(int(state.range(0)), int(state.range(1)));
+void PackOptimised(benchmark::State& state, int w, int h, Level level, bool chunked) {
+  const std::vector<int8_t> dots = dotsOf(w, h);
   const size_t total = dots.size();
   std::vector<uint8_t> out(total);
-  const Level level = bmp::cpu::best();
   for (auto _ : state) {
-    if (kChunked) {
+    if (chunked) {
       // The native method copies only the packed bytes: the zero tail is the new array's.
       uint8_t chunk[8192];
       const size_t packed = total / 8;
@@ -124,32 +122,47 @@ void PackOptimised(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(total));
 }
 
-void MemcpyPicture(benchmark::State& state) {
-  bench::memcpyRow(state, size_t(state.range(0)) * size_t(state.range(1)) * 4);
-  bench::setPixelsProcessed(state, int(state.range(0)), int(state.range(1)));
+void MemcpyPicture(benchmark::State& state, int w, int h) {
+  bench::memcpyRow(state, size_t(w) * size_t(h) * 4);
+  bench::setPixelsProcessed(state, w, h);
 }
 
-void MemcpyDots(benchmark::State& state) {
-  const size_t bytes = size_t(lineWidthFor(int(state.range(0)))) * size_t(state.range(1));
+void MemcpyDots(benchmark::State& state, int w, int h) {
+  const size_t bytes = size_t(lineWidthFor(w)) * size_t(h);
   bench::memcpyRow(state, bytes);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  for (const bench::Size& s : bench::kPictureSizes) b->Args({s.width, s.height});
-  b->Unit(benchmark::kMillisecond);
+const Level kLevels[] = {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon};
+
+int registerAll() {
+  auto add = [](const std::string& name, auto run) {
+    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
+  };
+  for (const bench::Size size : bench::kPictureSizes) {
+    const int w = size.width, h = size.height;
+    const std::string dims = "/" + std::to_string(w) + "x" + std::to_string(h) + "/";
+    const std::string dither = "print/doDither" + dims, map = "print/convertArgbToGrayscale" + dims,
+                      pack = "print/createRawMonochromeData" + dims;
+    add(dither + "reference", [=](benchmark::State& s) { Dither(s, w, h, true, Level::Scalar); });
+    add(map + "reference", [=](benchmark::State& s) { DotMapReference(s, w, h); });
+    add(pack + "reference", [=](benchmark::State& s) { PackReference(s, w, h); });
+    for (const Level level : kLevels) {
+      if (!bmp::cpu::runs(level)) continue;
+      const std::string path = bmp::cpu::name(level);
+      add(dither + path, [=](benchmark::State& s) { Dither(s, w, h, false, level); });
+      add(map + path, [=](benchmark::State& s) { DotMapOptimised(s, w, h, level, false); });
+      add(map + path + "_chunked", [=](benchmark::State& s) { DotMapOptimised(s, w, h, level, true); });
+      add(pack + path, [=](benchmark::State& s) { PackOptimised(s, w, h, level, false); });
+      add(pack + path + "_chunked", [=](benchmark::State& s) { PackOptimised(s, w, h, level, true); });
+    }
+    add(dither + "memcpy", [=](benchmark::State& s) { MemcpyPicture(s, w, h); });
+    add(map + "memcpy", [=](benchmark::State& s) { MemcpyPicture(s, w, h); });
+    add(pack + "memcpy", [=](benchmark::State& s) { MemcpyDots(s, w, h); });
+  }
+  return 0;
 }
 
-}  // namespace
+const int registered = registerAll();
 
-BENCHMARK_TEMPLATE(Dither, true)->Name("Print/Dither/Reference")->Apply(sizes);
-BENCHMARK_TEMPLATE(Dither, false)->Name("Print/Dither/Optimised")->Apply(sizes);
-BENCHMARK(MemcpyPicture)->Name("Print/Dither/Memcpy")->Apply(sizes);
-BENCHMARK(DotMapReference)->Name("Print/DotMap/Reference")->Apply(sizes);
-BENCHMARK_TEMPLATE(DotMapOptimised, false)->Name("Print/DotMap/Optimised")->Apply(sizes);
-BENCHMARK_TEMPLATE(DotMapOptimised, true)->Name("Print/DotMap/OptimisedChunked")->Apply(sizes);
-BENCHMARK(MemcpyPicture)->Name("Print/DotMap/Memcpy")->Apply(sizes);
-BENCHMARK(PackReference)->Name("Print/Pack/Reference")->Apply(sizes);
-BENCHMARK_TEMPLATE(PackOptimised, false)->Name("Print/Pack/Optimised")->Apply(sizes);
-BENCHMARK_TEMPLATE(PackOptimised, true)->Name("Print/Pack/OptimisedChunked")->Apply(sizes);
-BENCHMARK(MemcpyDots)->Name("Print/Pack/Memcpy")->Apply(sizes);
+}  // namespace

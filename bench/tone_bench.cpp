@@ -1,6 +1,7 @@
 // Tone filters: the column-by-column definition, the linear loop, every vector path this
 // processor runs, and memcpy of the same bytes (the bound of a pass that reads and
-// writes every word once). Each runs in place, as the native methods do.
+// writes every word once). Each runs in place, as the native methods do, on a photo.
+#include <cstring>
 #include <string>
 
 #include "bench_util.h"
@@ -34,10 +35,16 @@ const Method kMethods[] = {
     {"convertNegative", negativeReference, bmp::convertNegativePixels, bmp::fast::negativePixels},
 };
 
+// Each run starts from a fresh copy of the photo (not timed): run on its own output the
+// gray filter would see only gray pictures, and the thresholds only black and white.
 template <typename Run>
 void pictureBench(benchmark::State& state, bench::Size size, Run run) {
-  std::vector<Argb> picture = bench::photo(size.width, size.height);
+  const std::vector<Argb> photo = bench::photo(size.width, size.height);
+  std::vector<Argb> picture(photo.size());
   for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(picture.data(), photo.data(), photo.size() * sizeof(Argb));
+    state.ResumeTiming();
     run(picture.data(), size.width, size.height);
     benchmark::DoNotOptimize(picture.data());
     benchmark::ClobberMemory();

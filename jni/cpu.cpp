@@ -35,7 +35,9 @@ bool hasSse2() {
 #endif
 
 Level detect() {
-#if BMP_HAVE_NEON
+#if BMP_REFERENCE_ONLY
+  return Level::Scalar;
+#elif BMP_HAVE_NEON
   return Level::Neon;
 #elif BMP_HAVE_X86
   if (hasAvx2()) return Level::Avx2;

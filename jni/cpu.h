@@ -3,7 +3,9 @@
 // On arm64 and armv7 NEON is part of the Android ABI and chosen at compile time. On
 // x86-64 (and 32-bit x86) SSE2 is the baseline and AVX2 is detected once, at the first
 // call, from the processor itself (no setting is read). Everything else runs the
-// straightforward reference paths. Every path gives the same bits.
+// straightforward reference paths. Every path gives the same bits. A build with
+// BMP_REFERENCE_ONLY defined (CMake option BMPJNI_REFERENCE_ONLY) runs only the reference
+// paths wherever it runs.
 #pragma once
 
 namespace bmp::cpu {

@@ -109,7 +109,9 @@ BMP_KERNEL inline void widenRow(const Argb* src, unsigned shift, double* dst, in
   const __m128i mask = _mm_set1_epi32(0xFF);
   int32_t c = 0;
   for (; c + 4 <= n; c += 4) _mm256_storeu_pd(dst + c, widen4(src + c, count, mask));
-  for (; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+  // Counted down: written as c < n, GCC for 32-bit x86 loses the bound once this is
+  // inlined into blockFinish and rejects the loop (-Waggressive-loop-optimizations).
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
 }
 #include "enhance/block_kernel.inc"
 #undef BMP_KERNEL
@@ -212,6 +214,9 @@ const BlockKernels* blockKernelsFor(Path path) {
 }
 
 Path bestPath() {
+#if BMP_REFERENCE_ONLY
+  return Path::Reference;
+#endif
   switch (cpu::best()) {
     case cpu::Level::Avx2: return Path::Avx2;
     case cpu::Level::Sse2: return Path::Sse2;

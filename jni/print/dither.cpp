@@ -133,6 +133,31 @@ void greenPass(cpu::Level level, int32_t* e, size_t n) {
 // additions give. The output word is written as soon as a pixel is decided: nothing
 // reads a pixel again once it is decided.
 
+// Every error lies in [-127, 127]: a pixel receives at most 42/42 of the largest error
+// before it, so its value lies in [-127, 382], and the nearer of 0 and 255 is then within
+// 127. The shares of every error, trunc(k * err / 42), are therefore a small table; the
+// share of 8 is 0 for the dropped errors (|err| <= 8), for which the others are 0 anyway
+// (4 * 8 < 42).
+constexpr int32_t kMaxError = 127;
+
+struct Shares {
+  int32_t q8, q4, q2, q1;
+};
+
+struct ShareTable {
+  Shares entry[256];
+  constexpr ShareTable() : entry{} {
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t err = i - kMaxError;
+      const bool dropped = err >= -8 && err <= 8;
+      entry[i] = {dropped ? 0 : 8 * err / 42, 4 * err / 42, 2 * err / 42, err / 42};
+    }
+  }
+};
+
+constexpr ShareTable kShareTable;
+constexpr const Shares* kShares = kShareTable.entry;
+
 struct Below {
   // Pending shares for the positions x - 2, x - 1, x, x + 1 of one row below.
   int32_t a = 0, b = 0, c = 0, d = 0;
@@ -148,22 +173,17 @@ struct RowDiffuser {
 
   template <bool kFlush>
   inline __attribute__((always_inline)) void step(int32_t x) {
+    // The decisions are masks, not branches: on a photo they follow the noise, and a
+    // mispredicted branch costs more than the whole step.
     const int32_t old = r0[x] + p0;
-    const bool white = old >= 128;
-    r0[x] = white ? kWhiteWord : 0;
-    const int32_t err = old - (white ? 255 : 0);
-    // err * 1561, formed from old so that the multiply need not wait for the threshold.
-    const int32_t product = old * int32_t(kRecip42) - (white ? 255 * int32_t(kRecip42) : 0);
-    const int32_t q8 = shareOf<8>(product);
-    const int32_t q4 = shareOf<4>(product);
-    const int32_t q2 = shareOf<2>(product);
-    // Only the share of 8 can be non-zero for an error of 8 or less (4 * 8 < 42), so the
-    // dropped errors need only that one share cleared.
-    const bool spread = uint32_t(err + 8) > 16u;
-    p0 = p1 + (spread ? q8 : 0);
+    const int32_t white = -int32_t(old >= 128);
+    r0[x] = white & kWhiteWord;
+    const int32_t err = old - (white & 255);
+    const Shares& share = kShares[uint32_t(err + kMaxError) & 255u];
+    const int32_t q8b = share.q8, q4 = share.q4, q2 = share.q2;
+    p0 = p1 + q8b;
     p1 = q4;
     if constexpr (kRowsBelow >= 1) {
-      const int32_t q8b = spread ? q8 : 0;
       if constexpr (kFlush) r1[x - 2] += b1.a + q2;
       b1.a = b1.b + q4;
       b1.b = b1.c + q8b;
@@ -171,7 +191,7 @@ struct RowDiffuser {
       b1.d = q2;
     }
     if constexpr (kRowsBelow >= 2) {
-      const int32_t q1 = shareOf<1>(product);
+      const int32_t q1 = share.q1;
       if constexpr (kFlush) r2[x - 2] += b2.a + q1;
       b2.a = b2.b + q2;
       b2.b = b2.c + q4;
@@ -180,11 +200,16 @@ struct RowDiffuser {
     }
   }
 
-  void run(int32_t w) {
-    const int32_t head = w < 2 ? w : 2;
-    for (int32_t x = 0; x < head; ++x) step<false>(x);
-    for (int32_t x = 2; x < w; ++x) step<true>(x);
-    // After the last pixel the windows hold positions w - 2 and w - 1 in a and b.
+  inline __attribute__((always_inline)) void stepAt(int32_t x) {
+    if (x >= 2) {
+      step<true>(x);
+    } else {
+      step<false>(x);
+    }
+  }
+
+  // After the last pixel the windows hold positions w - 2 and w - 1 in a and b.
+  void finish(int32_t w) {
     if constexpr (kRowsBelow >= 1) {
       if (w >= 2) r1[w - 2] += b1.a;
       if (w >= 1) r1[w - 1] += b1.b;
@@ -194,15 +219,226 @@ struct RowDiffuser {
       if (w >= 1) r2[w - 1] += b2.b;
     }
   }
+
+  void run(int32_t w) {
+    const int32_t head = w < 2 ? w : 2;
+    for (int32_t x = 0; x < head; ++x) step<false>(x);
+    for (int32_t x = 2; x < w; ++x) step<true>(x);
+    finish(w);
+  }
 };
 
 template <int kRowsBelow>
-void diffuseRow(int32_t* e, size_t y, int32_t w) {
+RowDiffuser<kRowsBelow> diffuserOf(int32_t* e, size_t y, int32_t w) {
   RowDiffuser<kRowsBelow> row;
   row.r0 = e + y * size_t(w);
   row.r1 = kRowsBelow >= 1 ? row.r0 + w : nullptr;
   row.r2 = kRowsBelow >= 2 ? row.r1 + w : nullptr;
-  row.run(w);
+  return row;
+}
+
+template <int kRowsBelow>
+void diffuseRow(int32_t* e, size_t y, int32_t w) {
+  diffuserOf<kRowsBelow>(e, y, w).run(w);
+}
+
+// Rows y and y + 1 together, the second three pixels behind the first: a pixel's value
+// is complete once the row above has decided the pixel two columns to its right, and
+// the row above adds that share to memory at that very step. The two rows' chains of
+// dependent operations then overlap. Each element receives the same shares as in the
+// row-by-row order, and integer sums do not depend on the order of their terms.
+template <int kBelowFirst, int kBelowSecond>
+void diffusePair(int32_t* e, size_t y, int32_t w) {
+  RowDiffuser<kBelowFirst> first = diffuserOf<kBelowFirst>(e, y, w);
+  RowDiffuser<kBelowSecond> second = diffuserOf<kBelowSecond>(e, y + 1, w);
+  constexpr int32_t kLag = 3;
+  const int32_t lead = w < kLag ? w : kLag;
+  for (int32_t x = 0; x < lead; ++x) first.stepAt(x);
+  for (int32_t x = kLag; x < w; ++x) {
+    first.template step<true>(x);
+    second.stepAt(x - kLag);
+  }
+  first.finish(w);
+  for (int32_t x = w - lead; x < w; ++x) second.stepAt(x);
+  second.finish(w);
+}
+
+// ---- strips of rows in vector lanes ------------------------------------------------------
+
+#if BMP_HAVE_X86
+// 8 x 8 transposes of 16-bit elements between lane-major rows and step-major vectors,
+// for lanes first .. first + 7 of steps of kLanes elements.
+inline void transpose8(__m128i r[8]) {
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    b[4 * i] = _mm_unpacklo_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 1] = _mm_unpackhi_epi32(a[4 * i], a[4 * i + 2]);
+    b[4 * i + 2] = _mm_unpacklo_epi32(a[4 * i + 1], a[4 * i + 3]);
+    b[4 * i + 3] = _mm_unpackhi_epi32(a[4 * i + 1], a[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    r[2 * i] = _mm_unpacklo_epi64(b[i], b[i + 4]);
+    r[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[i + 4]);
+  }
+}
+
+template <int32_t kLanes>
+inline void loadBlock8(const int32_t* const* from, int16_t (*in)[kLanes], int32_t first) {
+  __m128i r[8];
+  for (int j = 0; j < 8; ++j) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(from[first + j]);
+    r[j] = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));  // no value saturates
+  }
+  transpose8(r);
+  for (int k = 0; k < 8; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(&in[k][first]), r[k]);
+}
+
+template <int32_t kLanes>
+inline void storeBlock8(int16_t (*out)[kLanes], int32_t* const* to, int32_t first) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  __m128i r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&out[k][first]));
+  transpose8(r);
+  for (int j = 0; j < 8; ++j) {
+    __m128i* p = reinterpret_cast<__m128i*>(to[first + j]);
+    _mm_storeu_si128(p, _mm_and_si128(_mm_unpacklo_epi16(r[j], r[j]), colour));
+    _mm_storeu_si128(p + 1, _mm_and_si128(_mm_unpackhi_epi16(r[j], r[j]), colour));
+  }
+}
+#endif
+
+#if BMP_HAVE_X86
+namespace strip_sse2 {
+#define BMP_KERNEL
+using V = __m128i;
+constexpr int32_t kLanes = 8;
+inline V vzero() { return _mm_setzero_si128(); }
+inline V vset(int16_t x) { return _mm_set1_epi16(x); }
+inline V vload(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void vstore(int16_t* p, V x) { _mm_store_si128(reinterpret_cast<__m128i*>(p), x); }
+inline V vadd(V a, V b) { return _mm_add_epi16(a, b); }
+inline V vsub(V a, V b) { return _mm_sub_epi16(a, b); }
+inline V vand(V a, V b) { return _mm_and_si128(a, b); }
+inline V vgt(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+inline V vabs(V a) { return _mm_max_epi16(a, _mm_sub_epi16(_mm_setzero_si128(), a)); }
+template <int16_t c>
+inline V vshare(V a) { return _mm_mulhi_epi16(a, _mm_set1_epi16(c)); }
+inline V vsign(V q, V e) {
+  const V s = _mm_srai_epi16(e, 15);
+  return _mm_sub_epi16(_mm_xor_si128(q, s), s);
+}
+inline V vup1(V a) { return _mm_slli_si128(a, 2); }
+inline V vup2(V a) { return _mm_slli_si128(a, 4); }
+inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  loadBlock8<kLanes>(from, in, 0);
+}
+inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  storeBlock8<kLanes>(out, to, 0);
+}
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_sse2
+
+namespace strip_avx2 {
+#define BMP_KERNEL BMP_TARGET_AVX2
+using V = __m256i;
+constexpr int32_t kLanes = 16;
+BMP_KERNEL inline V vzero() { return _mm256_setzero_si256(); }
+BMP_KERNEL inline V vset(int16_t x) { return _mm256_set1_epi16(x); }
+BMP_KERNEL inline V vload(const int16_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+BMP_KERNEL inline void vstore(int16_t* p, V x) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), x);
+}
+BMP_KERNEL inline V vadd(V a, V b) { return _mm256_add_epi16(a, b); }
+BMP_KERNEL inline V vsub(V a, V b) { return _mm256_sub_epi16(a, b); }
+BMP_KERNEL inline V vand(V a, V b) { return _mm256_and_si256(a, b); }
+BMP_KERNEL inline V vgt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+BMP_KERNEL inline V vabs(V a) { return _mm256_abs_epi16(a); }
+template <int16_t c>
+BMP_KERNEL inline V vshare(V a) { return _mm256_mulhi_epi16(a, _mm256_set1_epi16(c)); }
+BMP_KERNEL inline V vsign(V q, V e) { return _mm256_sign_epi16(q, e); }
+// Lane 7 crosses into lane 8 through the other half.
+BMP_KERNEL inline V vup1(V a) {
+  return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14);
+}
+BMP_KERNEL inline V vup2(V a) {
+  return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 12);
+}
+BMP_KERNEL inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  loadBlock8<kLanes>(from, in, 0);
+  loadBlock8<kLanes>(from, in, 8);
+}
+BMP_KERNEL inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  storeBlock8<kLanes>(out, to, 0);
+  storeBlock8<kLanes>(out, to, 8);
+}
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_avx2
+#endif
+
+#if BMP_HAVE_NEON
+namespace strip_neon {
+#define BMP_KERNEL
+using V = int16x8_t;
+constexpr int32_t kLanes = 8;
+inline V vzero() { return vdupq_n_s16(0); }
+inline V vset(int16_t x) { return vdupq_n_s16(x); }
+inline V vload(const int16_t* p) { return vld1q_s16(p); }
+inline void vstore(int16_t* p, V x) { vst1q_s16(p, x); }
+inline V vadd(V a, V b) { return vaddq_s16(a, b); }
+inline V vsub(V a, V b) { return vsubq_s16(a, b); }
+inline V vand(V a, V b) { return vandq_s16(a, b); }
+inline V vgt(V a, V b) { return vreinterpretq_s16_u16(vcgtq_s16(a, b)); }
+inline V vabs(V a) { return vabsq_s16(a); }
+// (2 a c) >> 16, halved: floor(floor(a c / 2^15) / 2) = floor(a c / 2^16); no saturation.
+template <int16_t c>
+inline V vshare(V a) { return vshrq_n_s16(vqdmulhq_s16(a, vdupq_n_s16(c)), 1); }
+inline V vsign(V q, V e) {
+  const V s = vshrq_n_s16(e, 15);
+  return vsubq_s16(veorq_s16(q, s), s);
+}
+inline V vup1(V a) { return vextq_s16(vdupq_n_s16(0), a, 7); }
+inline V vup2(V a) { return vextq_s16(vdupq_n_s16(0), a, 6); }
+inline void loadBlock(const int32_t* const* from, int16_t (*in)[kLanes]) {
+  for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t j = 0; j < kLanes; ++j) in[k][j] = int16_t(from[j][k]);
+  }
+}
+inline void storeBlock(int16_t (*out)[kLanes], int32_t* const* to) {
+  for (int32_t j = 0; j < kLanes; ++j) {
+    for (int32_t k = 0; k < 8; ++k) to[j][k] = int32_t(out[k][j]) & 0x00FFFFFF;
+  }
+}
+#include "print/dither_strip.inc"
+#undef BMP_KERNEL
+}  // namespace strip_neon
+#endif
+
+using StripFunction = void (*)(int32_t*, int32_t, int32_t, int32_t);
+
+struct Strips {
+  StripFunction run;
+  int32_t lanes;
+};
+
+Strips stripsFor(cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: return {strip_avx2::diffuseStrip, strip_avx2::kLanes};
+    case cpu::Level::Sse2: return {strip_sse2::diffuseStrip, strip_sse2::kLanes};
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: return {strip_neon::diffuseStrip, strip_neon::kLanes};
+#endif
+    default: return {nullptr, 0};
+  }
 }
 
 }  // namespace
@@ -212,16 +448,22 @@ void doDitherWith(cpu::Level level, PixelBuffer picture) {
   const int32_t w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return;
   greenPass(level, e, picture.count());
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t below = h - 1 - y;
-    if (below >= 2) {
-      diffuseRow<2>(e, size_t(y), w);
-    } else if (below == 1) {
-      diffuseRow<1>(e, size_t(y), w);
+  int32_t y = 0;
+  const Strips strips = stripsFor(level);
+  if (strips.run != nullptr) {
+    for (; y + strips.lanes <= h; y += strips.lanes) strips.run(e, w, h, y);
+  }
+  for (; y + 1 < h; y += 2) {
+    const int32_t below = h - 1 - y;  // at least 1
+    if (below >= 3) {
+      diffusePair<2, 2>(e, size_t(y), w);
+    } else if (below == 2) {
+      diffusePair<2, 1>(e, size_t(y), w);
     } else {
-      diffuseRow<0>(e, size_t(y), w);
+      diffusePair<1, 0>(e, size_t(y), w);
     }
   }
+  if (y < h) diffuseRow<0>(e, size_t(y), w);
 }
 
 }  // namespace bmp

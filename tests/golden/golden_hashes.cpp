@@ -8,8 +8,12 @@
 //   golden_hashes --check FILE    compares with the pinned hashes in FILE
 //   golden_hashes --write FILE    rewrites FILE from this build (keeping the lines of
 //                                 entry points this build lacks)
+//   golden_hashes --seeds N       prints the hashes over N seeds per JNI method (N / 2 per
+//                                 plain function) instead of the pinned set's 16 and 8: a
+//                                 wider net for comparing two builds with each other
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -30,7 +34,7 @@ struct Line {
   std::string hash;
 };
 
-std::vector<Line> compute() {
+std::vector<Line> compute(int jniSeeds = kJniSeeds, int plainSeeds = kPlainSeeds) {
   std::vector<Line> lines;
   for (const robust::EntryPoint& e : robust::entryPoints()) {
     if (!e.present) {
@@ -38,7 +42,7 @@ std::vector<Line> compute() {
       continue;
     }
     robust::Transcript t;
-    const int seeds = e.isJni ? kJniSeeds : kPlainSeeds;
+    const int seeds = e.isJni ? jniSeeds : plainSeeds;
     for (int s = 0; s < seeds; ++s) e.run(uint64_t(s), t);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016" PRIx64, t.hash());
@@ -121,10 +125,14 @@ int write(const char* path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return write(argv[2]);
-  if (argc != 1) {
-    std::fprintf(stderr, "usage: golden_hashes [--check FILE | --write FILE]\n");
+  int jniSeeds = kJniSeeds, plainSeeds = kPlainSeeds;
+  if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0 && std::atoi(argv[2]) > 0) {
+    jniSeeds = std::atoi(argv[2]);
+    plainSeeds = jniSeeds / 2 > 0 ? jniSeeds / 2 : 1;
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: golden_hashes [--check FILE | --write FILE | --seeds N]\n");
     return 2;
   }
-  for (const Line& l : compute()) std::printf("%s %s\n", l.name.c_str(), l.present ? l.hash.c_str() : "absent");
+  for (const Line& l : compute(jniSeeds, plainSeeds)) std::printf("%s %s\n", l.name.c_str(), l.present ? l.hash.c_str() : "absent");
   return 0;
 }

@@ -181,6 +181,8 @@ void JniOutcome::record(Transcript& out) const {
 JniOutcome invoke(const JniMethod& method, const JniCall& call, fakejni::Storage storage) {
   fakejni::FakeVm vm(storage);
   JNIEnv* env = vm.env();
+  vm.failElementsCall(call.failElements);
+  vm.failNewArrayCall(call.failNewArray);
   const Shape shape = method.shape;
   jintArray pixels = nullptr, outPixels = nullptr;
   jbyteArray dots = nullptr;

@@ -83,6 +83,8 @@ struct JniCall {
   int32_t extra = 0;    // radius, lineWidth or length
   int32_t maxGain = 0;
   uint8_t lightEdges = 0;
+  // Fake VM failures to inject (see FakeVm::failElementsCall / failNewArrayCall).
+  int failElements = -1, failNewArray = -1;
 };
 
 // What a JNI call left behind.

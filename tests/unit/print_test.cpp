@@ -139,7 +139,11 @@ TEST(Dither, OptimisedPathsMatchTheReference) {
   std::vector<std::pair<int32_t, int32_t>> sizes;
   for (int32_t w = 0; w <= 3 * 8 + 5; ++w)
     for (int32_t h : {1, 2, 3, 5, 7}) sizes.push_back({w, h});
-  sizes.insert(sizes.end(), {{97, 31}, {384, 9}, {641, 4}});
+  // Strips of 8 and 16 rows, each row three pixels behind the one above: widths on both
+  // sides of the strip's skew (45 columns for 16 rows), whole strips and leftover rows.
+  for (int32_t w = 0; w <= 3 * 16 + 5; ++w)
+    for (int32_t h : {8, 9, 16, 17, 18, 33, 49}) sizes.push_back({w, h});
+  sizes.insert(sizes.end(), {{97, 31}, {384, 9}, {641, 4}, {130, 70}, {1000, 35}});
   for (auto [w, h] : sizes) {
     const size_t n = size_t(w) * size_t(h);
     Words noise(n), ramp(n);

@@ -33,6 +33,7 @@ std::vector<Argb> coloursWithRed(uint32_t red) {
 }
 
 TEST_P(ToneFast, GrayOfEveryColourIsTheDoubleFormula) {
+  constexpr size_t kRun = 8;  // the widest vector's words
   size_t mismatches = 0;
   for (uint32_t red = 0; red < 256; ++red) {
     std::vector<Argb> words = coloursWithRed(red), expected(words.size()), separate(words.size());
@@ -40,10 +41,18 @@ TEST_P(ToneFast, GrayOfEveryColourIsTheDoubleFormula) {
       const Argb w = words[i];
       expected[i] = bmp::grayWord(bmp::alphaOf(w), uint32_t(bmp::grayLevelOf(w)));
     }
+    // Each colour also fills whole vectors on its own, so that every colour goes through
+    // whichever arithmetic its own lanes select, not only the one a neighbour selects.
+    std::vector<Argb> runs(words.size() * kRun);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] = words[i / kRun];
     bmp::fast::grayPixels(GetParam(), words.data(), separate.data(), words.size());
     bmp::fast::grayPixels(GetParam(), words.data(), words.data(), words.size());  // in place
+    bmp::fast::grayPixels(GetParam(), runs.data(), runs.data(), runs.size());
     for (size_t i = 0; i < words.size(); ++i) {
       if (separate[i] != expected[i] || words[i] != expected[i]) ++mismatches;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i] != expected[i / kRun]) ++mismatches;
     }
   }
   EXPECT_EQ(mismatches, 0u);
