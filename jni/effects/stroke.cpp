@@ -65,6 +65,7 @@ BMP_ALWAYS_INLINE i32x8 absOf(i32x8 v) {
 
 // The output words of interior row y from the gray rows above, at and below it; `flip`
 // is 0 for light edges and 255 for dark ones (o = s ^ flip equals 255 - s there).
+template <bool kWide>
 BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, int32_t n,
                                 uint32_t flip) {
   const uint32_t border = flip * 0x10101u;
@@ -74,7 +75,7 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
     const auto g = [&](const Argb* r, int32_t dx) { return i32x8(simd::load<u32x8>(r + x + dx) & 0xFFu); };
     const i32x8 vertical = (g(below, -1) + (g(below, 0) << 1) + g(below, 1)) - (g(above, -1) + (g(above, 0) << 1) + g(above, 1));
     const i32x8 horizontal = (g(above, -1) + (g(row, -1) << 1) + g(below, -1)) - (g(above, 1) + (g(row, 1) << 1) + g(below, 1));
-    const i32x8 s = simd::minOf(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
+    const i32x8 s = simd::minOf<kWide>(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
     simd::store(out + x, simd::spread(u32x8(s) ^ flip));
   }
   for (; x < n - 1; ++x) {
@@ -104,7 +105,7 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   grayRow<kWide>(&p.at(0, 1), w);
   for (int32_t y = 1; y + 1 < h; ++y) {
     grayRow<kWide>(&p.at(0, y + 1), w);
-    sobelRow(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
+    sobelRow<kWide>(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
   }
   borderRow(h - 1);
 }
