@@ -2,6 +2,7 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
+#include "tone/tone_fast.h"
 
 namespace bmp {
 
@@ -89,7 +90,10 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
 }
 
 // Row by row: the gray pass runs one row ahead of the edge pass, so each row is read
-// from memory once and the three rows of a neighbourhood are still in the cache.
+// from memory once and the three rows of a neighbourhood are still in the cache. With
+// AVX2 the gray rows come from the tone filter's integer loop, which is faster there on
+// photos and flat pictures alike; on 128-bit registers its exact redo of whole
+// quotients costs more than the double lanes on white and black areas.
 template <bool kWide>
 BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   if (p.empty()) return;
@@ -99,12 +103,19 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
     Argb* o = out + p.index(0, y);
     for (int32_t x = 0; x < w; ++x) o[x] = flip * 0x10101u;
   };
-  grayRow<kWide>(&p.at(0, 0), w);
+  const auto gray = [&](int32_t y) {
+    if constexpr (kWide) {
+      fast::grayPixels(cpu::Level::Avx2, &p.at(0, y), &p.at(0, y), size_t(w));
+    } else {
+      grayRow<false>(&p.at(0, y), w);
+    }
+  };
+  gray(0);
   borderRow(0);
   if (h == 1) return;
-  grayRow<kWide>(&p.at(0, 1), w);
+  gray(1);
   for (int32_t y = 1; y + 1 < h; ++y) {
-    grayRow<kWide>(&p.at(0, y + 1), w);
+    gray(y + 1);
     sobelRow<kWide>(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
   }
   borderRow(h - 1);
