@@ -1,6 +1,8 @@
 // Relief, edge stroke and pencil sketch: the reference forms against the fast paths, in
-// pixels per second, next to a memcpy of the picture's bytes. Every method runs on its
-// own output again at the next iteration; the cost does not depend on the content.
+// pixels per second, next to a memcpy of the picture's bytes. The picture is restored
+// (untimed) before every iteration: the fast gray levels cost more where many pixels
+// are gray, white or black, so the fast paths also run on a picture with flat areas.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,17 @@ using bmp::cpu::Level;
 enum class Effect { Relief, Stroke, Sketch };
 
 // Level::Scalar runs the reference form.
-void run(benchmark::State& state, Effect effect, Level level, bench::Size size) {
-  std::vector<uint32_t> pixels = bench::photo(size.width, size.height);
+void run(benchmark::State& state, Effect effect, Level level, bench::Size size, bool flat) {
+  const std::vector<uint32_t> input =
+      flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
+  std::vector<uint32_t> pixels = input;
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
   const bool fast = level != Level::Scalar;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(pixels.data(), input.data(), input.size() * sizeof(uint32_t));
+    state.ResumeTiming();
     switch (effect) {
       case Effect::Relief:
         fast ? bmp::convertRelief(p, level) : bmp::convertReliefReference(p);
@@ -51,9 +58,14 @@ const bool registered = [] {
         const bool fast = level != Level::Scalar;
         const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, level, s);
+                                               run, e.effect, level, s, false);
         b->Unit(benchmark::kMillisecond);
         if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
+        if (fast) {
+          benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims + "/flat").c_str(),
+                                       run, e.effect, level, s, true)
+              ->Unit(benchmark::kMillisecond);
+        }
       }
     }
   }

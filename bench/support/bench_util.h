@@ -39,6 +39,16 @@ inline std::vector<uint32_t> photo(int width, int height, uint32_t seed = 1) {
   return p;
 }
 
+// The photo with large flat areas, as scanned documents and drawings have: the lower half
+// is white on the left and black on the right.
+inline std::vector<uint32_t> flatPhoto(int width, int height, uint32_t seed = 1) {
+  std::vector<uint32_t> p = photo(width, height, seed);
+  for (int y = height / 2; y < height; ++y) {
+    for (int x = 0; x < width; ++x) p[size_t(y) * size_t(width) + size_t(x)] = x < width / 2 ? 0xFFFFFFFFu : 0xFF000000u;
+  }
+  return p;
+}
+
 inline void setPixelsProcessed(benchmark::State& state, int width, int height) {
   state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }

@@ -49,7 +49,7 @@ BMP_ALWAYS_INLINE u32x8 reliefWords(u32x8 cur, u32x8 ref) {
   const auto channel = [](u32x8 w, int shift) { return (w >> shift) & 0xFFu; };
   const auto difference = [&](int shift) { return channel(cur, shift) - channel(ref, shift) + 0x80000080u; };
   const i32x8 v = simd::grayLevelBiased<kWide>(difference(16), difference(8), difference(0));
-  return simd::grayWords(cur, simd::minOf(simd::maxOf(v, i32x8{} + 0), i32x8{} + 255));
+  return simd::grayWords(cur, simd::minOf<kWide>(simd::maxOf<kWide>(v, i32x8{} + 0), i32x8{} + 255));
 }
 
 // dst[i] = relief of cur[i] against ref[i]; dst may be cur (each word is read before it

@@ -49,14 +49,41 @@ BMP_ALWAYS_INLINE To convert(From v) {
   return __builtin_convertvector(v, To);
 }
 
-// Lane-wise a < b ? a : b and a > b ? a : b on 32-bit integers through the all-ones
-// masks that vector comparisons give.
+// Comparisons give all-ones masks in the lanes where they hold. Where the registers
+// are 128 bits wide (kWide false) they run on the two four-lane halves: the compilers
+// turn an eight-lane comparison there into one scalar compare and select per lane.
+BMP_ALWAYS_INLINE i32x4 lowHalf(i32x8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+BMP_ALWAYS_INLINE i32x4 highHalf(i32x8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+BMP_ALWAYS_INLINE i32x8 joined(i32x4 low, i32x4 high) {
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <bool kWide>
+BMP_ALWAYS_INLINE i32x8 lessMask(i32x8 a, i32x8 b) {
+  if constexpr (kWide) {
+    return a < b;
+  } else {
+    return joined(lowHalf(a) < lowHalf(b), highHalf(a) < highHalf(b));
+  }
+}
+template <bool kWide>
+BMP_ALWAYS_INLINE i32x8 equalMask(i32x8 a, i32x8 b) {
+  if constexpr (kWide) {
+    return a == b;
+  } else {
+    return joined(lowHalf(a) == lowHalf(b), highHalf(a) == highHalf(b));
+  }
+}
+
+// Lane-wise a < b ? a : b and a > b ? a : b on 32-bit integers through the masks.
+template <bool kWide>
 BMP_ALWAYS_INLINE i32x8 minOf(i32x8 a, i32x8 b) {
-  const i32x8 lt = a < b;
+  const i32x8 lt = lessMask<kWide>(a, b);
   return (a & lt) | (b & ~lt);
 }
+template <bool kWide>
 BMP_ALWAYS_INLINE i32x8 maxOf(i32x8 a, i32x8 b) {
-  const i32x8 gt = a > b;
+  const i32x8 gt = lessMask<kWide>(b, a);
   return (a & gt) | (b & ~gt);
 }
 

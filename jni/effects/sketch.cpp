@@ -344,11 +344,12 @@ BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* 
 // least 1 / d from either neighbouring integer, while the rounding moves it by at most
 // (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
 // a denormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+template <bool kWide>
 BMP_ALWAYS_INLINE u32x8 dodgeWords(i32x8 g, i32x8 b) {
-  const i32x8 full = b == 255;
-  const i32x8 d = simd::maxOf(255 - b, i32x8{} + 1);
+  const i32x8 full = simd::equalMask<kWide>(b, i32x8{} + 255);
+  const i32x8 d = simd::maxOf<kWide>(255 - b, i32x8{} + 1);
   const i32x8 q = simd::convert<i32x8>((simd::convert<f32x8>(b) * simd::convert<f32x8>(g)) / simd::convert<f32x8>(d));
-  const i32x8 r = simd::minOf(g + q, i32x8{} + 255) & ~full;
+  const i32x8 r = simd::minOf<kWide>(g + q, i32x8{} + 255) & ~full;
   return simd::spread(u32x8(r)) | kOpaqueBlack;
 }
 
@@ -392,7 +393,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   for (; i + 8 <= n; i += 8) {
     const i32x8 b = simd::convert<i32x8>(simd::load<f32x8>(p.pixels + i));
     simd::store(p.pixels + i, b);
-    simd::store(out + i, dodgeWords(simd::load<i32x8>(out + i), b));
+    simd::store(out + i, dodgeWords<sizeof(V) == 32>(simd::load<i32x8>(out + i), b));
   }
   for (; i < n; ++i) {
     p.pixels[i] = uint32_t(floatAt(p.pixels + i));
@@ -400,20 +401,21 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   }
 }
 
+template <bool kWide>
 BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    simd::store(out + i, dodgeWords(simd::load<i32x8>(out + i), simd::load<i32x8>(blurred + i)));
+    simd::store(out + i, dodgeWords<kWide>(simd::load<i32x8>(out + i), simd::load<i32x8>(blurred + i)));
   }
   for (; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], blurred[i]) * 0x010101u;
 }
 
 void sketchPlain(Argb* out, PixelBuffer p) { sketchFast<simd::f32x4, kGroups>(out, p); }
-void dodgePlain(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
+void dodgePlain(Argb* out, const Argb* blurred, size_t n) { dodgeFast<false>(out, blurred, n); }
 
 #if BMP_HAVE_X86
 BMP_TARGET_AVX2 void sketchAvx2(Argb* out, PixelBuffer p) { sketchFast<f32x8, kGroups>(out, p); }
-BMP_TARGET_AVX2 void dodgeAvx2(Argb* out, const Argb* blurred, size_t n) { dodgeFast(out, blurred, n); }
+BMP_TARGET_AVX2 void dodgeAvx2(Argb* out, const Argb* blurred, size_t n) { dodgeFast<true>(out, blurred, n); }
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
+#include "tone/tone_fast.h"
 
 namespace bmp {
 
@@ -65,6 +66,7 @@ BMP_ALWAYS_INLINE i32x8 absOf(i32x8 v) {
 
 // The output words of interior row y from the gray rows above, at and below it; `flip`
 // is 0 for light edges and 255 for dark ones (o = s ^ flip equals 255 - s there).
+template <bool kWide>
 BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, int32_t n,
                                 uint32_t flip) {
   const uint32_t border = flip * 0x10101u;
@@ -74,7 +76,7 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
     const auto g = [&](const Argb* r, int32_t dx) { return i32x8(simd::load<u32x8>(r + x + dx) & 0xFFu); };
     const i32x8 vertical = (g(below, -1) + (g(below, 0) << 1) + g(below, 1)) - (g(above, -1) + (g(above, 0) << 1) + g(above, 1));
     const i32x8 horizontal = (g(above, -1) + (g(row, -1) << 1) + g(below, -1)) - (g(above, 1) + (g(row, 1) << 1) + g(below, 1));
-    const i32x8 s = simd::minOf(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
+    const i32x8 s = simd::minOf<kWide>(absOf(vertical) + absOf(horizontal), i32x8{} + 255);
     simd::store(out + x, simd::spread(u32x8(s) ^ flip));
   }
   for (; x < n - 1; ++x) {
@@ -88,7 +90,10 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
 }
 
 // Row by row: the gray pass runs one row ahead of the edge pass, so each row is read
-// from memory once and the three rows of a neighbourhood are still in the cache.
+// from memory once and the three rows of a neighbourhood are still in the cache. With
+// AVX2 the gray rows come from the tone filter's integer loop, which is faster there on
+// photos and flat pictures alike; on 128-bit registers its exact redo of whole
+// quotients costs more than the double lanes on white and black areas.
 template <bool kWide>
 BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   if (p.empty()) return;
@@ -98,13 +103,20 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
     Argb* o = out + p.index(0, y);
     for (int32_t x = 0; x < w; ++x) o[x] = flip * 0x10101u;
   };
-  grayRow<kWide>(&p.at(0, 0), w);
+  const auto gray = [&](int32_t y) {
+    if constexpr (kWide) {
+      fast::grayPixels(cpu::Level::Avx2, &p.at(0, y), &p.at(0, y), size_t(w));
+    } else {
+      grayRow<false>(&p.at(0, y), w);
+    }
+  };
+  gray(0);
   borderRow(0);
   if (h == 1) return;
-  grayRow<kWide>(&p.at(0, 1), w);
+  gray(1);
   for (int32_t y = 1; y + 1 < h; ++y) {
-    grayRow<kWide>(&p.at(0, y + 1), w);
-    sobelRow(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
+    gray(y + 1);
+    sobelRow<kWide>(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
   }
   borderRow(h - 1);
 }

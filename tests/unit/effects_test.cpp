@@ -237,6 +237,7 @@ TEST(Stroke, FastPathsMatchTheReference) {
   for (int w : {61, 62, 121, 122, 200}) {
     for (int h : {3, 9, 30}) sizes.push_back({w, h});
   }
+  sizes.push_back({2061, 4});  // rows longer than the gray loops' chunks
   uint32_t seed = 300;
   for (auto [w, h] : sizes) {
     const Words in = mixedPicture(w, h, seed++);
