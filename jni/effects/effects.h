@@ -25,6 +25,10 @@ inline void convertRelief(PixelBuffer picture) { convertRelief(picture, cpu::bes
 // The relief level of `cur` against its reference word, 0-255.
 uint32_t reliefLevel(Argb cur, Argb ref);
 
+// dst[i] = the relief word of cur[i] against ref[i] (alpha of cur[i]) for i < n, by the
+// row loop the level's relief uses; dst may be cur, never ref.
+void reliefWords(const Argb* cur, const Argb* ref, Argb* dst, int32_t n, cpu::Level level);
+
 // ---- Edge stroke -----------------------------------------------------------------
 // Replaces `picture` by its gray picture (alpha kept), then writes into `out` (width x
 // height words, previous content never read) the Sobel strength min(|V| + |H|, 255),

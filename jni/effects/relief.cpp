@@ -5,6 +5,10 @@
 #include "effects/effects.h"
 #include "effects/simd.h"
 
+#if BMP_HAVE_X86
+#include <immintrin.h>
+#endif
+
 namespace bmp {
 
 uint32_t reliefLevel(Argb cur, Argb ref) {
@@ -82,14 +86,89 @@ BMP_ALWAYS_INLINE void reliefSingleRow(Argb* p, int32_t n) {
 
 constexpr int32_t kStrip = 512;
 
+#if BMP_HAVE_X86
+// For equal offset differences (dR = dG = dB = v) the double sum falls just below v,
+// giving v - 1, exactly for the v whose bit is set here (bit v % 32 of word v / 32).
+alignas(32) constexpr uint32_t kGrayFallsBelow[8] = {
+    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u,
+    0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
+
+// Relief words of eight pixels in integers. With the offsets, the weighted difference is
+// n = 30 dR + 59 dG + 11 dB = N(cur) - N(ref) + 12800, where N is the 30/59/11 sum of a
+// word's channels; the double sum is within 1e-12 of n / 100. Clamped to 1 .. 25599, n
+// gives the clamped level as its integer quotient (0 for n <= 0, 255 above 25599) except
+// where 100 divides it: there the double may fall just below the integer. Where the
+// three differences are equal (flat areas, where cur = ref) the table above corrects
+// the quotient; the other such lanes are marked in `redo`.
+//
+// The differences are compared as bytes of cur - ref, that is modulo 256. Unequal
+// differences with equal bytes differ by 256 in one or two channels, which moves n by
+// 30, 59 or 11 times 256 or a sum of two of those, never by a multiple of 100; so a lane
+// with n a multiple of 100 and equal bytes has truly equal differences.
+BMP_TARGET_AVX2 inline __m256i reliefWordsIntAvx2(__m256i cur, __m256i ref, __m256i* redo) {
+  const __m256i weights = _mm256_set1_epi32(int32_t(0x001E3B0Bu));  // bytes 11, 59, 30, 0
+  const __m256i ones = _mm256_set1_epi16(1);
+  // Pairs (11 B + 59 G, 30 R) are at most 17850, so the 16-bit sums never saturate.
+  const __m256i sumCur = _mm256_madd_epi16(_mm256_maddubs_epi16(cur, weights), ones);
+  const __m256i sumRef = _mm256_madd_epi16(_mm256_maddubs_epi16(ref, weights), ones);
+  __m256i n = _mm256_add_epi32(_mm256_sub_epi32(sumCur, sumRef), _mm256_set1_epi32(12800));
+  n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_set1_epi32(1)), _mm256_set1_epi32(25599));
+  // n / 100 = (n * 5243) >> 19 for 0 <= n < 43699; both factors fit in 16 bits.
+  __m256i q = _mm256_srli_epi32(_mm256_madd_epi16(n, _mm256_set1_epi32(5243)), 19);
+  const __m256i whole = _mm256_cmpeq_epi32(_mm256_madd_epi16(q, _mm256_set1_epi32(100)), n);
+  const __m256i bytes = _mm256_sub_epi8(cur, ref);
+  const __m256i equal = _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_xor_si256(bytes, _mm256_srli_epi32(bytes, 8)), _mm256_set1_epi32(0xFFFF)),
+      _mm256_setzero_si256());
+  const __m256i word = _mm256_permutevar8x32_epi32(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(kGrayFallsBelow)), _mm256_srli_epi32(q, 5));
+  const __m256i below = _mm256_and_si256(
+      _mm256_srlv_epi32(word, _mm256_and_si256(q, _mm256_set1_epi32(31))), _mm256_set1_epi32(1));
+  q = _mm256_sub_epi32(q, _mm256_and_si256(below, _mm256_and_si256(whole, equal)));
+  *redo = _mm256_andnot_si256(equal, whole);
+  const __m256i rgb = _mm256_or_si256(q, _mm256_or_si256(_mm256_slli_epi32(q, 8), _mm256_slli_epi32(q, 16)));
+  return _mm256_or_si256(_mm256_and_si256(cur, _mm256_set1_epi32(int32_t(0xFF000000u))), rgb);
+}
+
+// reliefRow on AVX2: every vector in integers first; the vectors with a lane to redo
+// are noted without a branch (their words
+// kept, the count advanced by the flag) and redone by the double arithmetic after each
+// chunk, when their words in `cur` may already be overwritten but `ref` is untouched.
+BMP_TARGET_AVX2 void reliefRowIntAvx2(const Argb* cur, const Argb* ref, Argb* dst, int32_t n) {
+  constexpr int32_t kChunk = kStrip / 8;
+  alignas(32) Argb again[kChunk * 8];
+  int32_t againAt[kChunk];
+  int32_t i = 0;
+  while (n - i >= 8) {
+    const int32_t vectors = (n - i) / 8 < kChunk ? (n - i) / 8 : kChunk;
+    int32_t pending = 0;
+    for (int32_t k = 0; k < vectors; ++k, i += 8) {
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i));
+      const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ref + i));
+      __m256i redo;
+      const __m256i w = reliefWordsIntAvx2(c, r, &redo);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), w);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(again + pending * 8), c);
+      againAt[pending] = i;
+      pending += int32_t(_mm256_movemask_epi8(redo) != 0);
+    }
+    for (int32_t k = 0; k < pending; ++k) {
+      const int32_t at = againAt[k];
+      simd::store(dst + at, reliefWords<true>(simd::load<u32x8>(again + k * 8), simd::load<u32x8>(ref + at)));
+    }
+  }
+  for (; i < n; ++i) dst[i] = reliefWord(cur[i], ref[i]);
+}
+#endif
+
 // The same result in row order. A pixel's reference is the word two rows above it,
 // except in rows 0 and 1, whose references are the bottom two words of the column to
 // the left (0 and the top word for column 0). Strips of columns are done bottom row
 // first, so that the rows above are still unchanged when they serve as references;
 // rows 1 and 0 come last, against copies of the bottom two rows shifted by one column.
 // The copies' first slot carries the previous strip's last column.
-template <bool kWide>
-BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p) {
+template <bool kWide, typename Row>
+BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p, Row row) {
   if (p.empty()) return;
   if (p.height == 1) {
     reliefSingleRow<kWide>(p.pixels, p.width);
@@ -106,21 +185,40 @@ BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p) {
     lastButOne[0] = carryLastButOne;
     std::memcpy(lastRow + 1, &p.at(x0, h - 1), sizeof(Argb) * size_t(n));
     std::memcpy(lastButOne + 1, &p.at(x0, h - 2), sizeof(Argb) * size_t(n));
-    for (int32_t y = h - 1; y >= 2; --y) reliefRow<kWide>(&p.at(x0, y), &p.at(x0, y - 2), &p.at(x0, y), n);
-    reliefRow<kWide>(&p.at(x0, 1), lastRow, &p.at(x0, 1), n);
-    reliefRow<kWide>(&p.at(x0, 0), lastButOne, &p.at(x0, 0), n);
+    for (int32_t y = h - 1; y >= 2; --y) row(&p.at(x0, y), &p.at(x0, y - 2), &p.at(x0, y), n);
+    row(&p.at(x0, 1), lastRow, &p.at(x0, 1), n);
+    row(&p.at(x0, 0), lastButOne, &p.at(x0, 0), n);
     carryLast = lastRow[n];
     carryLastButOne = lastButOne[n];
   }
 }
 
-void reliefPlain(PixelBuffer p) { reliefRows<false>(p); }
+void reliefPlain(PixelBuffer p) {
+  reliefRows<false>(p, [](const Argb* cur, const Argb* ref, Argb* dst, int32_t n) {
+    reliefRow<false>(cur, ref, dst, n);
+  });
+}
 
 #if BMP_HAVE_X86
-BMP_TARGET_AVX2 void reliefAvx2(PixelBuffer p) { reliefRows<true>(p); }
+BMP_TARGET_AVX2 void reliefAvx2(PixelBuffer p) { reliefRows<true>(p, reliefRowIntAvx2); }
 #endif
 
 }  // namespace
+
+void reliefWords(const Argb* cur, const Argb* ref, Argb* dst, int32_t n, cpu::Level level) {
+  switch (level) {
+#if BMP_HAVE_X86
+    case cpu::Level::Avx2: reliefRowIntAvx2(cur, ref, dst, n); return;
+    case cpu::Level::Sse2: reliefRow<false>(cur, ref, dst, n); return;
+#endif
+#if BMP_HAVE_NEON
+    case cpu::Level::Neon: reliefRow<false>(cur, ref, dst, n); return;
+#endif
+    default:
+      for (int32_t i = 0; i < n; ++i) dst[i] = reliefWord(cur[i], ref[i]);
+      return;
+  }
+}
 
 void convertRelief(PixelBuffer p, cpu::Level level) {
   switch (level) {

@@ -157,6 +157,32 @@ TEST(Relief, FastPathsMatchTheReference) {
   }
 }
 
+// Every triple of channel differences (-255 .. 255 each) through each fast row loop, in
+// place, in rows of all 511 x 511 green and blue differences for one red difference
+// (longer than the loops' chunks, with a tail); alpha varies along the row.
+TEST(Relief, FastRowLoopsOnEveryDifferenceTriple) {
+  constexpr int32_t kRow = 511 * 511;
+  const auto bytesOf = [](int d) { return std::pair<Argb, Argb>{Argb(d > 0 ? d : 0), Argb(d < 0 ? -d : 0)}; };
+  Words cur(kRow), ref(kRow), expected(kRow);
+  for (Level level : fastLevels()) {
+    for (int dr = -255; dr <= 255; ++dr) {
+      const auto [rc, rr] = bytesOf(dr);
+      for (int dg = -255; dg <= 255; ++dg) {
+        const auto [gc, gr] = bytesOf(dg);
+        for (int db = -255; db <= 255; ++db) {
+          const auto [bc, br] = bytesOf(db);
+          const size_t i = size_t(dg + 255) * 511 + size_t(db + 255);
+          cur[i] = (Argb(i * 37u) << 24) | rc << 16 | gc << 8 | bc;
+          ref[i] = (Argb(i * 11u) << 24) | rr << 16 | gr << 8 | br;
+          expected[i] = bmp::grayWord(bmp::alphaOf(cur[i]), bmp::reliefLevel(cur[i], ref[i]));
+        }
+      }
+      bmp::reliefWords(cur.data(), ref.data(), cur.data(), kRow, level);
+      ASSERT_EQ(cur, expected) << bmp::cpu::name(level) << " red difference " << dr;
+    }
+  }
+}
+
 // ---- Edge stroke -----------------------------------------------------------------
 
 struct StrokeRun {
