@@ -154,7 +154,7 @@ BMP_TARGET_AVX2 void reliefRowIntAvx2(const Argb* cur, const Argb* ref, Argb* ds
     }
     for (int32_t k = 0; k < pending; ++k) {
       const int32_t at = againAt[k];
-      simd::store(dst + at, reliefWords<true>(simd::load<u32x8>(again + k * 8), simd::load<u32x8>(ref + at)));
+      reliefRow<true>(again + k * 8, ref + at, dst + at, 8);
     }
   }
   for (; i < n; ++i) dst[i] = reliefWord(cur[i], ref[i]);
