@@ -84,10 +84,11 @@ BMP_ALWAYS_INLINE void reliefSingleRow(Argb* p, int32_t n) {
   p[0] = reliefWord(p[0], 0);
 }
 
-// Strips as wide as most pictures: along whole rows the loops run through memory in
-// one direction, which the prefetchers follow much better than narrow strips (about 15%
-// faster at 4000 columns than 512-column strips). The two saved rows take 32 KB of stack.
-constexpr int32_t kStrip = 4096;
+// Wide strips: along long rows the loops run through memory in one direction, which the
+// prefetchers follow much better than narrow strips (about 15% faster at 4000 columns than
+// 512-column strips). 2048 columns keeps the two saved rows at 16 KB of stack, small
+// enough for any thread, for nearly all of that gain.
+constexpr int32_t kStrip = 2048;
 
 #if BMP_HAVE_X86
 // For equal offset differences (dR = dG = dB = v) the double sum falls just below v,

@@ -142,7 +142,7 @@ TEST(Relief, FastPathsMatchTheReference) {
   for (int w = 0; w <= 40; ++w) {
     for (int h : {0, 1, 2, 3, 4, 7}) sizes.push_back({w, h});
   }
-  for (int w : {61, 62, 121, 122, 200, 511, 512, 513, 1023, 1025, 1100, 4095, 4096, 4097, 8193}) {
+  for (int w : {61, 62, 121, 122, 200, 511, 512, 513, 1023, 1025, 1100, 2047, 2048, 2049, 4095, 4096, 4097, 8193}) {
     for (int h : {1, 2, 3, 5}) sizes.push_back({w, h});
   }
   uint32_t seed = 100;
