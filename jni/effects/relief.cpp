@@ -4,6 +4,7 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
+#include "gray_table.h"
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
@@ -91,19 +92,13 @@ BMP_ALWAYS_INLINE void reliefSingleRow(Argb* p, int32_t n) {
 constexpr int32_t kStrip = 2048;
 
 #if BMP_HAVE_X86
-// For equal offset differences (dR = dG = dB = v) the double sum falls just below v,
-// giving v - 1, exactly for the v whose bit is set here (bit v % 32 of word v / 32).
-alignas(32) constexpr uint32_t kGrayFallsBelow[8] = {
-    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u,
-    0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
-
 // Relief words of eight pixels in integers. With the offsets, the weighted difference is
 // n = 30 dR + 59 dG + 11 dB = N(cur) - N(ref) + 12800, where N is the 30/59/11 sum of a
 // word's channels; the double sum is within 1e-12 of n / 100. Clamped to 1 .. 25599, n
 // gives the clamped level as its integer quotient (0 for n <= 0, 255 above 25599) except
 // where 100 divides it: there the double may fall just below the integer. Where the
-// three differences are equal (flat areas, where cur = ref) the table above corrects
-// the quotient; the other such lanes are marked in `redo`.
+// three differences are equal (flat areas, where cur = ref) kGrayFallsBelow corrects the
+// quotient; the other such lanes are marked in `redo`.
 //
 // The differences are compared as bytes of cur - ref, that is modulo 256. Unequal
 // differences with equal bytes differ by 256 in one or two channels, which moves n by

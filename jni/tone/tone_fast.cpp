@@ -17,6 +17,7 @@
 // two 16-bit multiply-add pairs (2366 B + 6966 R, 23436 G) compared with 127 << 15.
 #include "tone/tone_fast.h"
 
+#include "gray_table.h"
 #include "tone/tone.h"
 
 #if BMP_HAVE_X86
@@ -39,11 +40,6 @@ constexpr int32_t kGrayGreen = 59;
 constexpr int32_t kHundredth = 5243;
 constexpr int kHundredthShift = 19;
 
-// For a gray colour (R = G = B = v) N is 100 v, and the double sum falls just below v,
-// giving v - 1, exactly for the v whose bit is set here (bit v % 32 of word v / 32).
-[[maybe_unused]] constexpr uint32_t kGrayFallsBelow[8] = {  // x86 only
-    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u,
-    0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
 
 #if BMP_HAVE_X86
 
