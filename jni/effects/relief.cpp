@@ -4,7 +4,7 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
-#include "gray_table.h"
+#include "gray_exact.h"
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
@@ -105,25 +105,13 @@ constexpr int32_t kStrip = 2048;
 // 30, 59 or 11 times 256 or a sum of two of those, never by a multiple of 100; so a lane
 // with n a multiple of 100 and equal bytes has truly equal differences.
 BMP_TARGET_AVX2 inline __m256i reliefWordsIntAvx2(__m256i cur, __m256i ref, __m256i* redo) {
-  const __m256i weights = _mm256_set1_epi32(int32_t(0x001E3B0Bu));  // bytes 11, 59, 30, 0
-  const __m256i ones = _mm256_set1_epi16(1);
-  // Pairs (11 B + 59 G, 30 R) are at most 17850, so the 16-bit sums never saturate.
-  const __m256i sumCur = _mm256_madd_epi16(_mm256_maddubs_epi16(cur, weights), ones);
-  const __m256i sumRef = _mm256_madd_epi16(_mm256_maddubs_epi16(ref, weights), ones);
-  __m256i n = _mm256_add_epi32(_mm256_sub_epi32(sumCur, sumRef), _mm256_set1_epi32(12800));
+  __m256i n = _mm256_add_epi32(_mm256_sub_epi32(weightedSumsAvx2(cur), weightedSumsAvx2(ref)),
+                               _mm256_set1_epi32(12800));
   n = _mm256_min_epi32(_mm256_max_epi32(n, _mm256_set1_epi32(1)), _mm256_set1_epi32(25599));
-  // n / 100 = (n * 5243) >> 19 for 0 <= n < 43699; both factors fit in 16 bits.
-  __m256i q = _mm256_srli_epi32(_mm256_madd_epi16(n, _mm256_set1_epi32(5243)), 19);
-  const __m256i whole = _mm256_cmpeq_epi32(_mm256_madd_epi16(q, _mm256_set1_epi32(100)), n);
-  const __m256i bytes = _mm256_sub_epi8(cur, ref);
-  const __m256i equal = _mm256_cmpeq_epi32(
-      _mm256_and_si256(_mm256_xor_si256(bytes, _mm256_srli_epi32(bytes, 8)), _mm256_set1_epi32(0xFFFF)),
-      _mm256_setzero_si256());
-  const __m256i word = _mm256_permutevar8x32_epi32(
-      _mm256_load_si256(reinterpret_cast<const __m256i*>(kGrayFallsBelow)), _mm256_srli_epi32(q, 5));
-  const __m256i below = _mm256_and_si256(
-      _mm256_srlv_epi32(word, _mm256_and_si256(q, _mm256_set1_epi32(31))), _mm256_set1_epi32(1));
-  q = _mm256_sub_epi32(q, _mm256_and_si256(below, _mm256_and_si256(whole, equal)));
+  __m256i whole;
+  __m256i q = hundredthsAvx2(n, &whole);
+  const __m256i equal = equalLowBytesAvx2(_mm256_sub_epi8(cur, ref));
+  q = lowerWhereFallsBelowAvx2(q, _mm256_and_si256(whole, equal));
   *redo = _mm256_andnot_si256(equal, whole);
   const __m256i rgb = _mm256_or_si256(q, _mm256_or_si256(_mm256_slli_epi32(q, 8), _mm256_slli_epi32(q, 16)));
   return _mm256_or_si256(_mm256_and_si256(cur, _mm256_set1_epi32(int32_t(0xFF000000u))), rgb);

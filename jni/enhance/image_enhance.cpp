@@ -165,20 +165,11 @@ void imageEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, 
 }  // namespace bmp::enhance
 
 BMP_JNI_METHOD(jintArray, ImageEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
-                                         jint width, jint height, jint radius, jint maxGain) {
+                                        jint width, jint height, jint radius, jint maxGain) {
   using namespace bmp;
   BMP_LOG_INFO("ImageEnhance  %d", int(maxGain));
-  jint count = 0;
-  if (!jni::checkPictureArgs(env, {{pixels, "pixels"}, {outPixels, "outPixels"}}, width, height,
-                             &count)) {
-    return nullptr;
-  }
-  jni::ArrayFrame frame(env);
-  const jint* in = frame.obtain(pixels);
-  if (in == nullptr) return nullptr;
-  jint* out = frame.obtain(outPixels);
-  if (out == nullptr) return nullptr;
-  enhance::imageEnhance(reinterpret_cast<const Argb*>(in), reinterpret_cast<Argb*>(out), width,
-                        height, radius, maxGain);
-  return frame.intResult(out, count);
+  return jni::pixelsToOutMethod(env, pixels, outPixels, width, height,
+                                [&](const Argb* in, Argb* out) {
+                                  enhance::imageEnhance(in, out, width, height, radius, maxGain);
+                                });
 }

@@ -17,7 +17,7 @@
 // two 16-bit multiply-add pairs (2366 B + 6966 R, 23436 G) compared with 127 << 15.
 #include "tone/tone_fast.h"
 
-#include "gray_table.h"
+#include "gray_exact.h"
 #include "tone/tone.h"
 
 #if BMP_HAVE_X86
@@ -34,11 +34,9 @@ namespace {
 constexpr uint32_t kInkThreshold = 127u * 32768u;
 constexpr uint32_t kColour = 0x00FFFFFFu;
 
-// N = 30 R + 59 G + 11 B <= 25500 and N / 100 = (N * 5243) >> 19 for every such N.
+// N = 30 R + 59 G + 11 B <= 25500; N / 100 by kHundredth (gray_exact.h).
 [[maybe_unused]] constexpr int32_t kGrayRedBlue = (30 << 16) | 11;  // x86 only
 constexpr int32_t kGrayGreen = 59;
-constexpr int32_t kHundredth = 5243;
-constexpr int kHundredthShift = 19;
 
 
 #if BMP_HAVE_X86
@@ -161,36 +159,14 @@ BMP_TARGET_AVX2 __m128i grayLevelsAvx2(__m128i r, __m128i g, __m128i b) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(pr, pg), pb));
 }
 
-// N = 30 R + 59 G + 11 B of eight words: unsigned bytes times signed byte weights, the
-// pairs (11 B + 59 G, 30 R + 0 A) summed in 16 bits without saturating (at most 17850),
-// then the two halves of each word added.
-BMP_TARGET_AVX2 inline __m256i weightedSumsAvx2(__m256i w) {
-  const __m256i weights = _mm256_set1_epi32(int32_t(0x001E3B0Bu));  // bytes 11, 59, 30, 0
-  return _mm256_madd_epi16(_mm256_maddubs_epi16(w, weights), _mm256_set1_epi16(1));
-}
-
-// N / 100 (exact for N <= 25500) and the lanes where it is whole.
-BMP_TARGET_AVX2 inline __m256i quotientsAvx2(__m256i n, __m256i* whole) {
-  const __m256i v =
-      _mm256_srli_epi32(_mm256_madd_epi16(n, _mm256_set1_epi32(kHundredth)), kHundredthShift);
-  *whole = _mm256_cmpeq_epi32(_mm256_madd_epi16(v, _mm256_set1_epi32(100)), n);
-  return v;
-}
-
 // The exact gray levels of eight words: gray lanes take their one-bit correction from the
 // table, and any other whole lane sends the vector through the double arithmetic.
 BMP_TARGET_AVX2 __m256i grayLevelsExactAvx2(__m256i w) {
   const __m256i byte = _mm256_set1_epi32(0xFF);
   __m256i whole;
-  __m256i v = quotientsAvx2(weightedSumsAvx2(w), &whole);
-  const __m256i gray = _mm256_cmpeq_epi32(
-      _mm256_and_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 8)), _mm256_set1_epi32(0xFFFF)),
-      _mm256_setzero_si256());
-  const __m256i word = _mm256_permutevar8x32_epi32(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kGrayFallsBelow)), _mm256_srli_epi32(v, 5));
-  const __m256i below = _mm256_and_si256(
-      _mm256_srlv_epi32(word, _mm256_and_si256(v, _mm256_set1_epi32(31))), _mm256_set1_epi32(1));
-  v = _mm256_sub_epi32(v, _mm256_and_si256(below, _mm256_and_si256(whole, gray)));
+  __m256i v = hundredthsAvx2(weightedSumsAvx2(w), &whole);
+  const __m256i gray = equalLowBytesAvx2(w);
+  v = lowerWhereFallsBelowAvx2(v, _mm256_and_si256(whole, gray));
   const __m256i others = _mm256_andnot_si256(gray, whole);
   if (!_mm256_testz_si256(others, others)) {
     const __m256i r = _mm256_and_si256(_mm256_srli_epi32(w, 16), byte);
@@ -230,7 +206,7 @@ BMP_TARGET_AVX2 void grayAvx2(const Argb* source, Argb* target, size_t count) {
     for (size_t k = 0; k < vectors; ++k, i += 8) {
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
       __m256i whole;
-      const __m256i v = quotientsAvx2(weightedSumsAvx2(w), &whole);
+      const __m256i v = hundredthsAvx2(weightedSumsAvx2(w), &whole);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), grayWordsAvx2(w, v));
       _mm256_store_si256(reinterpret_cast<__m256i*>(again + pending * 8), w);
       againAt[pending] = i;
