@@ -268,13 +268,22 @@ final class JobSender {
      * printer that keeps the connection open is given the timeout, then left.
      */
     private void awaitPrinterClose(SocketChannel channel, SelectionKey key) throws IOException {
+        ByteBuffer discard = ByteBuffer.allocate(256);
+        boolean closedEarly;
         try {
-            channel.shutdownOutput();
+            // A printer that has closed its side before the end of the job has stopped
+            // listening; once the job has been closed as well, that looks like success.
+            closedEarly = channel.read(discard) < 0;
+            if (!closedEarly) {
+                channel.shutdownOutput();
+            }
         } catch (IOException e) {
-            throw failure("the printer closed the connection (" + describe(e) + ")");
+            throw failure("the printer dropped the connection (" + describe(e) + ")");
+        }
+        if (closedEarly) {
+            throw failure("the printer closed the connection before the end of the job");
         }
         key.interestOps(SelectionKey.OP_READ);
-        ByteBuffer discard = ByteBuffer.allocate(256);
         long deadline = System.nanoTime() + timeoutNanos;
         while (true) {
             discard.clear();

@@ -182,7 +182,10 @@ public final class LoopbackPrinter implements AutoCloseable {
             if (mode == Mode.CLOSE_AFTER) {
                 want = Math.min(want, closeAfter - total);
                 if (want == 0) {
-                    return;  // closes the connection with the rest of the job unread
+                    // Closed with the rest of the job unread, which resets the connection
+                    // (Java's own close would half-close first).
+                    c.setSoLinger(true, 0);
+                    return;
                 }
             }
             int n = in.read(buffer, 0, want);
