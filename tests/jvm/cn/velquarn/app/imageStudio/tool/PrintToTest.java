@@ -313,6 +313,8 @@ class PrintToTest {
         assertEquals("imagestudio: " + fifo + ": could not open it within 0.5 s (0 of " + job.length + " bytes sent)",
                 stuck.err.trim());
         assertTrue(stuck.seconds >= 0.5 && stuck.seconds < 4.5, stuck.toString());
+        System.out.printf("fault %-40s exit %d  %.2f s  %s%n", "device never opens", stuck.code, stuck.seconds,
+                stuck.err.trim());
         // Let the abandoned writer's open return; it then closes without writing.
         Thread release = new Thread(() -> {
             try (InputStream in = new FileInputStream(fifo.toFile())) {
