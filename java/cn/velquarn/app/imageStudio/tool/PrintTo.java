@@ -18,24 +18,24 @@ final class PrintTo {
     static final Set<String> VALUES = Set.of("--to", "--commands", "--feed", "--timeout", "--band-rows");
 
     static final String HELP =
-            "  --to DEST        send the job to a printer: tcp://HOST[:PORT] (port 9100 when\n"
-            + "                   left out), a file or device path (/dev/usb/lp0), or - for\n"
-            + "                   standard output. The job: ESC @, the picture, ESC d feed,\n"
-            + "                   GS V 66 0 cut. With --to, the other outputs are written only\n"
-            + "                   when asked for.\n"
-            + "  --commands C     raster (default: GS v 0 bands) or bitimage (ESC * 24-dot\n"
-            + "                   double density, for printers without raster commands)\n"
-            + "  --band-rows N    rows per GS v 0 command, 1 to 65535 (default "
+            "  --to DEST       send the job to a printer: tcp://HOST[:PORT] (port 9100 when\n"
+            + "                  left out), a file or device path (/dev/usb/lp0), or - for\n"
+            + "                  standard output. The job: ESC @, the picture, ESC d feed,\n"
+            + "                  GS V 66 0 cut. With --to, the other outputs are written only\n"
+            + "                  when asked for.\n"
+            + "  --commands C    raster (default: GS v 0 bands) or bitimage (ESC * 24-dot\n"
+            + "                  double density, for printers without raster commands)\n"
+            + "  --band-rows N   rows per GS v 0 command, 1 to 65535 (default "
             + PrintCommands.DEFAULT_BAND_ROWS + "); lower it\n"
-            + "                   for a printer that loses large commands\n"
-            + "  --feed N         lines fed after the picture, 0 to 255 (default "
+            + "                  for a printer that loses large commands\n"
+            + "  --feed N        lines fed after the picture, 0 to 255 (default "
             + PrintCommands.DEFAULT_FEED_LINES + ")\n"
-            + "  --no-cut         leave out the cut\n"
-            + "  --timeout S      seconds for connecting and for each write (default "
+            + "  --no-cut        leave out the cut\n"
+            + "  --timeout S     seconds for connecting and for each write (default "
             + (long) JobSender.DEFAULT_TIMEOUT_SECONDS + ")\n"
-            + "  --no-status      over tcp, do not ask for the paper status first (by default\n"
-            + "                   DLE EOT 4 is sent and its answer awaited 1 s: paper end\n"
-            + "                   stops the job, no answer is a note)\n";
+            + "  --no-status     over tcp, do not ask for the paper status first (by default\n"
+            + "                  DLE EOT 4 is sent and its answer awaited 1 s: paper end\n"
+            + "                  stops the job, no answer is a note)\n";
 
     final PrintDestination destination;
     private final PrintCommands commands;

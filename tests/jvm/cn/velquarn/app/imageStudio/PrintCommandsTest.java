@@ -164,6 +164,18 @@ class PrintCommandsTest {
         }
     }
 
+    @Test
+    void theBuilderNeedsNoDesktopClassesSoAndroidCanUseItAsItIs() throws java.io.IOException {
+        byte[] classFile;
+        try (java.io.InputStream in = PrintCommands.class.getResourceAsStream("PrintCommands.class")) {
+            classFile = in.readAllBytes();
+        }
+        String constants = new String(classFile, java.nio.charset.StandardCharsets.ISO_8859_1);
+        for (String desktop : new String[] {"java/awt", "javax/imageio", "javax/swing", "imageStudio/tool"}) {
+            assertTrue(!constants.contains(desktop), "PrintCommands refers to " + desktop);
+        }
+    }
+
     private static Executable call(Executable e) {
         return e;
     }
