@@ -155,10 +155,11 @@ const char* targetName(Target t) {
 
 bool targetCompiled(Target t) {
 #if defined(BMP_REFERENCE_ONLY) && BMP_REFERENCE_ONLY
-  return t == Target::Reference;
+  constexpr bool kReferenceOnly = true;
 #else
-  return t == Target::Reference || (kCompiledHwyTargets & hwyBitOf(t)) != 0;
+  constexpr bool kReferenceOnly = false;
 #endif
+  return t == Target::Reference || (!kReferenceOnly && (kCompiledHwyTargets & hwyBitOf(t)) != 0);
 }
 
 bool targetRuns(Target t) { return targetCompiled(t) && processorRuns(t); }
