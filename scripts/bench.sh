@@ -20,6 +20,7 @@
 #                                (default: "all", every target this processor runs, the
 #                                reference and the default; "none" skips part 4)
 #   BENCH_CALL_RUNS=N            timed runs per whole call in part 4 (default 7, after 3 untimed)
+#   BENCH_CALL_METHODS="convertSketch doDither"   only these methods in part 4
 #
 # Naming convention of the C++ benchmarks (bench/*.cpp), which this script relies on:
 #   <group>/<method>/<width>x<height>[/<parameter>...]/<path>
@@ -87,7 +88,7 @@ if [ "$targets" != none ]; then
     echo "running the whole JNI calls on target $t..." >&2
     "${run_env[@]}" java -Dbench.nativeOnly=true -Djava.library.path="$build" \
       -cp "$build/bench/jni_vs_java_bench.jar:$build/imagestudio.jar" \
-      cn.velquarn.app.imageStudio.bench.JniVsJavaBench "${BENCH_CALL_RUNS:-7}" 3 2>/dev/null >"$results/calls-$t.txt"
+      cn.velquarn.app.imageStudio.bench.JniVsJavaBench "${BENCH_CALL_RUNS:-7}" 3 ${BENCH_CALL_METHODS:-} 2>/dev/null >"$results/calls-$t.txt"
   done
   "$build/tests/target_probe" | head -1 >"$results/calls-default-is.txt"
 fi
