@@ -22,14 +22,14 @@ bool osSavesAvxState() {
   return (lo & 0x6u) == 0x6u;  // XMM and YMM state enabled by the OS
 }
 
-bool hasAvx2() {
+[[maybe_unused]] bool hasAvx2() {  // unused where only the reference paths are built
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
   __cpuid_count(7, 0, a, b, c, d);
   return (b & (1u << 5)) != 0 && osSavesAvxState();
 }
 
-bool hasSse2() {
+[[maybe_unused]] bool hasSse2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
   return (d & (1u << 26)) != 0;
@@ -52,10 +52,13 @@ Level detect() {
 
 }  // namespace
 
-// The older per-instruction-set paths follow the active target: a forced portable or
-// reference target runs their scalar forms, a forced SSSE3 or SSE4 the SSE2 forms.
+// The older per-instruction-set paths follow the active target when BMPJNI_TARGET forces
+// one below the best: a forced portable or reference target runs their scalar forms, a
+// forced SSSE3 or SSE4 the SSE2 forms. Unforced they take the widest the processor runs,
+// also where the build's best target is narrower (32-bit x86 has no AVX2 target).
 static Level levelOfActiveTarget(Level hardware) {
   using simd::Target;
+  if (simd::activeTarget() == simd::bestTarget()) return hardware;
   switch (simd::activeTarget()) {
     case Target::Reference:
     case Target::Scalar:

@@ -5,12 +5,22 @@
 #      methods with a memcpy row the optimised time over memcpy of the same bytes;
 #   2. the methods that log (ImageEnhance, wordEnhance) again through the real liblog
 #      (bmpjni_bench, stderr to /dev/null);
-#   3. the JNI vs pure Java benchmark in HotSpot (bench/jvm): java time over native time.
+#   3. the JNI vs pure Java benchmark in HotSpot (bench/jvm): java time over native time;
+#   4. the whole JNI calls again, once per vector target (BMPJNI_TARGET set for the JVM),
+#      as times and as ratios to the default target: which target makes what faster.
+# The C++ benchmarks print the vector target the methods run on (BMPJNI_TARGET chooses
+# it for those that go through the per-target tables; bench/support/bench_targets.h
+# registers a table's kernels on every target in one run).
 # Each C++ figure is the median of $BENCH_REPETITIONS runs (default 3), each run at least
 # $BENCH_MIN_TIME seconds (default 0.1). The raw results stay in $build/bench-results/.
 #
 #   scripts/bench.sh [regex]     only the C++ benchmarks whose names match (JVM: all)
-#   BENCH_JVM=0 scripts/bench.sh skips the JVM benchmark
+#   BENCH_JVM=0 scripts/bench.sh skips the JNI vs Java benchmark (part 3)
+#   BENCH_TARGETS="default reference SSSE3 AVX2" scripts/bench.sh   the targets of part 4
+#                                (default: "all", every target this processor runs, the
+#                                reference and the default; "none" skips part 4)
+#   BENCH_CALL_RUNS=N            timed runs per whole call in part 4 (default 7, after 3 untimed)
+#   BENCH_CALL_METHODS="convertSketch doDither"   only these methods in part 4
 #
 # Naming convention of the C++ benchmarks (bench/*.cpp), which this script relies on:
 #   <group>/<method>/<width>x<height>[/<parameter>...]/<path>
@@ -35,7 +45,7 @@ results=$build/bench-results
 bash "$root/scripts/setup.sh" >/dev/null
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBMPJNI_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j 4 --target bmpjni_bench bmpjni_bench_quiet BmpJniUtilDither \
-  jni_vs_java_bench >/dev/null
+  jni_vs_java_bench target_probe >/dev/null
 mkdir -p "$results"
 
 run_cpp() {  # binary json filter
@@ -61,6 +71,26 @@ if [ "${BENCH_JVM:-1}" != 0 ]; then
     cn.velquarn.app.imageStudio.bench.JniVsJavaBench 2>/dev/null >"$results/jvm.txt"
 else
   : >"$results/jvm.txt"
+fi
+rm -f "$results"/calls-*.txt
+targets=${BENCH_TARGETS:-all}
+if [ "$targets" = all ]; then
+  targets="default reference"
+  for t in SCALAR EMU128 SSSE3 SSE4 AVX2 AVX3 NEON SVE SVE2; do
+    "$build/tests/target_probe" --runs "$t" >/dev/null && targets="$targets $t"
+  done
+fi
+if [ "$targets" != none ]; then
+  for t in $targets; do
+    if [ "$t" = default ]; then run_env=(env -u BMPJNI_TARGET)
+    elif "$build/tests/target_probe" --runs "$t" >/dev/null; then run_env=(env BMPJNI_TARGET="$t")
+    else echo "target $t does not run here: left out" >&2; continue; fi
+    echo "running the whole JNI calls on target $t..." >&2
+    "${run_env[@]}" java -Dbench.nativeOnly=true -Djava.library.path="$build" \
+      -cp "$build/bench/jni_vs_java_bench.jar:$build/imagestudio.jar" \
+      cn.velquarn.app.imageStudio.bench.JniVsJavaBench "${BENCH_CALL_RUNS:-7}" 3 ${BENCH_CALL_METHODS:-} 2>/dev/null >"$results/calls-$t.txt"
+  done
+  "$build/tests/target_probe" | head -1 >"$results/calls-default-is.txt"
 fi
 
 python3 - "$results" <<'EOF'
@@ -108,7 +138,7 @@ def parse(name, label):
     path = None
     for j, p in enumerate(rest):
         if p.lower() in ("reference", "memcpy") or re.fullmatch(
-                r"(scalar|linear|portable|sse2|avx2|neon|fast|optimised|blocked)\w*", p.lower()):
+                r"(scalar|linear|portable|sse2|ssse3|sse4|avx2|avx3|emu128|neon|sve|sve2|fast|optimised|blocked)\w*", p.lower()):
             path = rest.pop(j)
             break
     if path is None and label:
@@ -182,6 +212,12 @@ def table(rows, title, with_memcpy):
         print("| " + " | ".join(cells) + " |")
 
 print("## Benchmark ratios\n")
+try:
+    ctx = json.load(open(os.path.join(results, "quiet.json"))).get("context", {})
+    print(f"C++ benchmarks: active vector target {ctx.get('active vector target', '?')}, "
+          f"BMPJNI_TARGET {ctx.get('BMPJNI_TARGET', '?')}.\n")
+except (OSError, ValueError):
+    pass
 print("Medians of repeated runs on this machine; the machine may be shared, so small")
 print("differences between runs are noise. Optimised / memcpy is the target of at most 2 for")
 print("the per-pixel methods (in parentheses for the others, for scale).")
@@ -202,4 +238,42 @@ if rows:
         print(f"| {name} | {size} | {note.strip()} | {nat} | {java} | {ratio} |")
     if jvm:
         print("\n" + jvm[0])
+
+# Part 4: the whole calls per target, and each target's time over the default's.
+calls = {}
+order = []
+for f in sorted(os.listdir(results)):
+    m = re.fullmatch(r"calls-(.+)\.txt", f)
+    if not m or m.group(1) == "default-is":
+        continue
+    t = m.group(1)
+    order.append(t)
+    for line in open(os.path.join(results, f)).read().splitlines():
+        m2 = re.match(r"(\S+)\s+(\d+x\d+)\s+(.*?)\s+([\d.]+)\s+-\s+-\s*$", line)
+        if m2:
+            calls.setdefault((m2.group(1), m2.group(2)), {})[t] = float(m2.group(4))
+if calls:
+    order.sort(key=lambda t: (t != "default", t != "reference", t))
+    default_is = ""
+    try:
+        default_is = open(os.path.join(results, "calls-default-is.txt")).read().strip()
+    except OSError:
+        pass
+    print("\n### Whole JNI calls per vector target (HotSpot, BMPJNI_TARGET set; ms, and time / default)\n")
+    if default_is:
+        print(f"default: {default_is}\n")
+    print("| method | size | " + " | ".join(order) + " |")
+    print("|---|---|" + "---|" * len(order))
+    for (name, size), per in calls.items():
+        base = per.get("default")
+        cells = []
+        for t in order:
+            v = per.get(t)
+            if v is None:
+                cells.append("-")
+            elif base and t != "default":
+                cells.append(f"{v:.2f} ({v / base:.2f})")
+            else:
+                cells.append(f"{v:.2f}")
+        print(f"| {name} | {size} | " + " | ".join(cells) + " |")
 EOF

@@ -3,6 +3,9 @@
 # each for SECONDS (default 20, or $BMPJNI_FUZZ_SECONDS), all targets at once, starting from the seed corpus in
 # tests/fuzz/corpus. Fails on any finding; a crashing input is kept in
 # build-fuzz/artifacts/ (rerun it with: build-fuzz/tests/fuzz/TARGET FILE).
+# The fuzzing runs on the default vector target; then the whole corpus (seeds and what
+# the run added) is replayed once on every other target this processor runs, with
+# BMPJNI_TARGET set (BMPJNI_FUZZ_TARGETS="AVX2 reference" names them instead).
 #
 # Usage: scripts/fuzz.sh [SECONDS]     (BMPJNI_FUZZ_WORKERS=N runs N workers per target)
 set -uo pipefail
@@ -21,7 +24,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBMPJNI_SANITIZE=ON -DBMPJNI_FUZZERS=ON -DBMPJNI_GOLDEN=OFF \
   -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
-cmake --build "$build" -j "${BMPJNI_JOBS:-4}" --target fuzz_jni fuzz_plain >"$build/build.log" 2>&1 \
+cmake --build "$build" -j "${BMPJNI_JOBS:-4}" --target fuzz_jni fuzz_plain target_probe >"$build/build.log" 2>&1 \
   || { tail -40 "$build/build.log"; echo "fuzz: build failed"; exit 1; }
 
 targets=(jni plain)
@@ -60,6 +63,30 @@ for i in "${!targets[@]}"; do
     cat "${logs[@]}" | grep -E 'FINDING|ERROR|SUMMARY|runtime error|Test unit written' -A3 | head -40
   fi
 done
+
+# The corpus on the other targets: every input once (-runs=0 runs the corpus, then stops).
+replay_targets=${BMPJNI_FUZZ_TARGETS:-reference SCALAR EMU128 SSSE3 SSE4 AVX2 AVX3 NEON SVE SVE2}
+default_target=$("$build/tests/target_probe" | sed -n 's/^active target \([^,]*\),.*/\1/p')
+for target in $replay_targets; do
+  [ "$target" = "$default_target" ] && continue
+  "$build/tests/target_probe" --runs "$target" >/dev/null || continue
+  for t in "${targets[@]}"; do
+    log=$build/run-$t/replay-$target.log
+    if BMPJNI_TARGET=$target ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       "$build/tests/fuzz/fuzz_$t" -runs=0 -rss_limit_mb=4096 -max_len=8192 \
+         "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
+      status=ok
+    else
+      status=FINDING; failed=1
+      grep -E 'FINDING|ERROR|SUMMARY|runtime error' -A3 "$log" | head -20
+    fi
+    summary+=("$(printf 'fuzz_%-6s %-8s corpus replayed on %s (%s files)' "$t" "$status" "$target" \
+      "$(( $(ls "$build/corpus/$t" | wc -l) + $(ls "$root/tests/fuzz/corpus/$t" | wc -l) ))")")
+  done
+done
+summary=("fuzzing on the default target, $default_target:" "${summary[@]}")
+
 echo
 echo "==== fuzz summary ($(( $(date +%s) - start )) s in all)"
 printf '%s\n' "${summary[@]}"

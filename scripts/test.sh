@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs every test, doing its own set-up on a fresh Debian 12 machine:
-#   1. the release build (g++), its C++ unit tests, golden hashes, the export and
-#      page-size checks and the end-to-end tests in a real JVM (java -Xcheck:jni);
+#   1. the release build (g++), its C++ unit tests (the kernel tests on every vector
+#      target), the golden hashes, fuzz corpus replay and end-to-end tests in a real JVM
+#      (java -Xcheck:jni) once per vector target (<test>.<target>, BMPJNI_TARGET set),
+#      the export, page-size, NEEDED and instruction checks of the shared object;
 #   2. the C++ unit tests built with clang, AddressSanitizer, LeakSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   3. the C++ unit tests built with clang and ThreadSanitizer (scripts/tsan-test.sh);
-#   4. the libFuzzer targets, each for a bounded time (scripts/fuzz.sh;
-#      BMPJNI_FUZZ_SECONDS, default 20);
-#   5. the unit tests and golden hashes for arm64-v8a, armeabi-v7a and x86 with gcc and
-#      clang under qemu-user, and the contraction demonstration (scripts/cross-test.sh).
+#   4. the libFuzzer targets, each for a bounded time on the default target, then their
+#      corpus on every other target (scripts/fuzz.sh; BMPJNI_FUZZ_SECONDS, default 20);
+#   5. the unit tests, golden hashes and corpus replay for arm64-v8a, armeabi-v7a and x86
+#      with gcc and clang under qemu-user, once per vector target of each, and the
+#      contraction demonstration (scripts/cross-test.sh).
+# The README's "Vector targets" section says what runs on which target.
 # Every build treats warnings in the library as errors. BMPJNI_JOBS limits the parallel
 # compilers (default: every processor). Each step's time is printed at the end.
 set -euo pipefail
@@ -30,6 +34,8 @@ step "release build (g++) and all tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBMPJNI_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+# Enforced once every method group has moved to jni/methods/; until then, the list.
+bash "$root/tests/checks/check_jni_includes.sh" --report "$root"
 
 step "clang build with AddressSanitizer, LeakSanitizer and UBSan: C++ unit tests"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -24,6 +24,9 @@ set(JAVA_AWT_INCLUDE_PATH ${BMPJNI_JDK_INCLUDE} CACHE PATH "unused")
 set(JAVA_AWT_LIBRARY ${BMPJNI_JDK_INCLUDE}/../lib/libjawt.so CACHE FILEPATH "unused")
 set(JAVA_JVM_LIBRARY ${BMPJNI_JDK_INCLUDE}/../lib/server/libjvm.so CACHE FILEPATH "unused")
 set(BMPJNI_LOG_INCLUDE /usr/include/android CACHE PATH "android/log.h")
+# Highway from the target architecture's multiarch package (libhwy-dev:<arch>), which
+# lies outside the cross sysroot the find root path confines packages to.
+set(hwy_DIR /usr/lib/${BMPJNI_MULTIARCH}/cmake/hwy CACHE PATH "hwy-config.cmake of the target")
 set(BMPJNI_LOG_LIBRARY /usr/lib/${BMPJNI_MULTIARCH}/android/liblog.so CACHE FILEPATH "liblog of the target")
 
 # The host's GoogleTest libraries are built for the host; build it for the target.

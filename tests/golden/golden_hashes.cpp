@@ -5,7 +5,8 @@
 //
 //   golden_hashes                 prints "name hash" lines ("name absent" for entry
 //                                 points this build lacks)
-//   golden_hashes --check FILE    compares with the pinned hashes in FILE
+//   golden_hashes --check FILE    compares with the pinned hashes in FILE, naming the
+//                                 vector target it ran (BMPJNI_TARGET chooses it)
 //   golden_hashes --write FILE    rewrites FILE from this build (keeping the lines of
 //                                 entry points this build lacks)
 //   golden_hashes --seeds N       prints the hashes over N seeds per JNI method (N / 2 per
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "entry_points.h"
+#include "simd/targets.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ int check(const char* path) {
     return 2;
   }
   const auto pinned = readPinned(path, nullptr);
+  std::printf("target   %s\n", bmp::simd::targetName(bmp::simd::activeTarget()));
   int agree = 0, differ = 0, missing = 0, skipped = 0;
   for (const Line& l : compute()) {
     auto it = pinned.find(l.name);

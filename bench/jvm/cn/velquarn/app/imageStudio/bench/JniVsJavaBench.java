@@ -16,6 +16,9 @@ import java.util.Random;
  * <p>Usage: {@code JniVsJavaBench [runs] [warmup] [method ...]}. ImageEnhance writes about a
  * million log lines through liblog to stderr: run with {@code 2>/dev/null}
  * (scripts/bench-jvm.sh does). The Java side formats the same log lines but keeps them.
+ *
+ * <p>With {@code -Dbench.nativeOnly=true} only the native calls run (the Java column shows
+ * "-"): scripts/bench.sh times them so once per vector target, setting BMPJNI_TARGET.
  */
 public final class JniVsJavaBench {
     private JniVsJavaBench() {}
@@ -140,8 +143,11 @@ public final class JniVsJavaBench {
         int warmup = args.length > 1 ? Integer.parseInt(args[1]) : 3;
         List<String> only = args.length > 2 ? Arrays.asList(args).subList(2, args.length) : List.of();
         Object[] sink = new Object[1];
-        System.out.printf(Locale.ROOT, "JNI call vs pure Java, median of %d runs after %d warm-up runs (%s %s)%n",
-                runs, warmup, System.getProperty("java.vm.name"), System.getProperty("java.version"));
+        boolean nativeOnly = Boolean.getBoolean("bench.nativeOnly");
+        String target = System.getenv("BMPJNI_TARGET");
+        System.out.printf(Locale.ROOT, "%s, median of %d runs after %d warm-up runs (%s %s), BMPJNI_TARGET %s%n",
+                nativeOnly ? "JNI calls" : "JNI call vs pure Java", runs, warmup, System.getProperty("java.vm.name"),
+                System.getProperty("java.version"), target == null ? "unset" : "\"" + target + "\"");
         System.out.printf(Locale.ROOT, "%-24s %-10s %-18s %11s %11s %9s%n", "method", "size", "", "native ms",
                 "java ms", "java/jni");
         for (Case c : cases()) {
@@ -155,15 +161,18 @@ public final class JniVsJavaBench {
             double[] nat = new double[runs], java = new double[runs];
             for (int i = 0; i < warmup; i++) {
                 if (linked) timeOnce(c.nativeCall, c.inputs, sink);
-                timeOnce(c.javaCall, c.inputs, sink);
+                if (!nativeOnly) timeOnce(c.javaCall, c.inputs, sink);
             }
             for (int i = 0; i < runs; i++) {
                 if (linked) nat[i] = timeOnce(c.nativeCall, c.inputs, sink);
-                java[i] = timeOnce(c.javaCall, c.inputs, sink);
+                if (!nativeOnly) java[i] = timeOnce(c.javaCall, c.inputs, sink);
             }
             String size = c.width + "x" + c.height;
             double j = median(java);
-            if (linked) {
+            if (linked && nativeOnly) {
+                System.out.printf(Locale.ROOT, "%-24s %-10s %-18s %11.3f %11s %9s%n", c.name, size, c.note, median(nat),
+                        "-", "-");
+            } else if (linked) {
                 double n = median(nat);
                 System.out.printf(Locale.ROOT, "%-24s %-10s %-18s %11.3f %11.3f %8.2fx%n", c.name, size, c.note, n, j,
                         j / n);
