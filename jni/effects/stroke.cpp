@@ -2,7 +2,9 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
-#include "tone/tone_fast.h"
+#include "simd/targets.h"
+#include "tone/tone.h"
+#include "tone/tone_hwy.h"
 
 namespace bmp {
 
@@ -105,7 +107,7 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   };
   const auto gray = [&](int32_t y) {
     if constexpr (kWide) {
-      fast::grayPixels(cpu::Level::Avx2, &p.at(0, y), &p.at(0, y), size_t(w));
+      simd::kernelFor(kGrayWords, &convertGrayPixels, simd::Target::AVX2)(&p.at(0, y), &p.at(0, y), size_t(w));
     } else {
       grayRow<false>(&p.at(0, y), w);
     }
