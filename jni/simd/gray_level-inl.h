@@ -6,6 +6,9 @@
 //   GrayLevels(d, words)            exact grayLevel of each word's red, green and blue,
 //                                   0-255 in uint32 lanes (what convertGray stores)
 //   GrayWords(d, words, levels)     each word's alpha with the level in red, green, blue
+//   GrayWordsOfRow(source, target, count)  a whole run of words to their gray words,
+//                                   source and target the same memory or apart (the
+//                                   loop convertGray and the stroke's gray pass run)
 //   GrayQuotients(d, words, whole)  the integer quotient N / 100 alone, and the lanes
 //                                   where it is whole; where `whole` is all false it
 //                                   already is GrayLevels (loops that defer the rest)
@@ -262,6 +265,63 @@ HWY_INLINE hn::Vec<D> GrayWords(D d, hn::Vec<D> w, hn::Vec<D> levels) {
       hn::BitCast(d8, levels), hn::LoadDup128(d8, gray_table::kSpreadLowByte));
   return hn::Or(alpha, hn::BitCast(d, spread));
 #endif
+}
+
+// ---- A run of words to gray words ---------------------------------------------------
+
+// Words per deferral chunk: 8 KB of kept words on the stack, whatever the vector length.
+constexpr size_t kGrayChunkWords = 2048;
+
+namespace gray_detail {
+
+// The quick words of the vector at `at`; returns 1 (and keeps the words at `pending`)
+// where a lane's quotient is whole.
+template <class D>
+HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept,
+                                  size_t pending) {
+  const auto w = hn::LoadU(d, source + at);
+  hn::Mask<D> whole;
+  hn::StoreU(GrayWords(d, w, GrayQuotients(d, w, whole)), d, target + at);
+  hn::Store(w, d, kept + pending * hn::Lanes(d));
+  return hn::AllFalse(d, whole) ? 0 : 1;
+}
+
+}  // namespace gray_detail
+
+// Every vector by the integer quotient first, noting without a branch the vectors with a
+// whole quotient (about one in thirteen of a photo's eight-word vectors, every one of a
+// gray picture) and keeping their words, since the target may be the source; then those
+// vectors again, exactly. Two vectors per step give in-order cores two independent
+// chains. The last words, fewer than a vector, take the scalar formula.
+HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  HWY_ALIGN uint32_t kept[kGrayChunkWords];
+  uint16_t keptAt[kGrayChunkWords];  // offsets within the chunk
+  size_t i = 0;
+  while (count - i >= lanes) {
+    const size_t vectors = (count - i) / lanes;
+    const size_t chunk = vectors < kGrayChunkWords / lanes ? vectors : kGrayChunkWords / lanes;
+    const size_t start = i;
+    size_t pending = 0;
+    size_t k = 0;
+    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
+      keptAt[pending] = uint16_t(i + lanes - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i + lanes, kept, pending);
+    }
+    if (k < chunk) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
+      i += lanes;
+    }
+    for (size_t p = 0; p < pending; ++p) {
+      const auto w = hn::Load(d, kept + p * lanes);
+      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + keptAt[p]);
+    }
+  }
+  for (; i < count; ++i) target[i] = grayWord(alphaOf(source[i]), uint32_t(grayLevelOf(source[i])));
 }
 
 // ---- Relief: levels of channel differences -----------------------------------------

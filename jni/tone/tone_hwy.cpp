@@ -1,10 +1,7 @@
 // The gray and threshold filters' vector forms, compiled for every Highway target.
 //
-// Gray: every vector by the integer quotient first (simd/gray_level-inl.h), noting
-// without a branch the vectors with a whole quotient (about one in thirteen of a photo's
-// eight-word vectors, every one of a gray picture) and keeping their words, since the
-// target may be the source; then those vectors again, exactly. Two vectors per step, so
-// that in-order cores have two independent chains to overlap.
+// Gray: the shared loop of simd/gray_level-inl.h (integer quotients, the vectors with a
+// whole one redone exactly after each chunk).
 //
 // The thresholds are integer: the channel sum compared with 380, and the BT.709 luma
 // compared with 127 << 15 (16-bit multiply-adds on x86).
@@ -21,47 +18,7 @@ namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Words per deferral chunk: 8 KB of kept words on the stack, whatever the vector length.
-constexpr size_t kGrayChunkWords = 2048;
-
-template <class D>
-HWY_INLINE size_t grayQuickVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept, size_t pending) {
-  const auto w = hn::LoadU(d, source + at);
-  hn::Mask<D> whole;
-  hn::StoreU(GrayWords(d, w, GrayQuotients(d, w, whole)), d, target + at);
-  hn::Store(w, d, kept + pending * hn::Lanes(d));
-  return hn::AllFalse(d, whole) ? 0 : 1;
-}
-
-void grayWords(const Argb* source, Argb* target, size_t count) {
-  const hn::ScalableTag<uint32_t> d;
-  const size_t lanes = hn::Lanes(d);
-  HWY_ALIGN uint32_t kept[kGrayChunkWords];
-  uint16_t keptAt[kGrayChunkWords];  // offsets within the chunk
-  size_t i = 0;
-  while (count - i >= lanes) {
-    const size_t chunk = (count - i) / lanes < kGrayChunkWords / lanes ? (count - i) / lanes : kGrayChunkWords / lanes;
-    const size_t start = i;
-    size_t pending = 0;
-    size_t k = 0;
-    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += grayQuickVector(d, source, target, i, kept, pending);
-      keptAt[pending] = uint16_t(i + lanes - start);
-      pending += grayQuickVector(d, source, target, i + lanes, kept, pending);
-    }
-    if (k < chunk) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += grayQuickVector(d, source, target, i, kept, pending);
-      i += lanes;
-    }
-    for (size_t p = 0; p < pending; ++p) {
-      const auto w = hn::Load(d, kept + p * lanes);
-      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + keptAt[p]);
-    }
-  }
-  convertGrayPixels(source + i, target + i, count - i);
-}
+void grayWords(const Argb* source, Argb* target, size_t count) { GrayWordsOfRow(source, target, count); }
 
 template <class D>
 HWY_INLINE hn::Vec<D> thresholdWords(D d, hn::Mask<D> white) {
