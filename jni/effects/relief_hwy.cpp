@@ -24,26 +24,26 @@ constexpr size_t kReliefChunkWords = 1024;
 
 inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 
-// The quick words of the vector at `at`; returns 1 (keeping cur's words at `pending`)
-// where a lane needs the double formula.
+// The quick words of the vector at `at`, keeping cur's words at `kept`; returns 1 where
+// a lane needs the double formula.
 template <class D>
-HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb* dst, size_t at, uint32_t* kept,
-                                    size_t pending) {
+HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb* dst, size_t at, uint32_t* kept) {
   const auto c = hn::LoadU(d, cur + at);
   hn::Mask<D> redo;
   hn::StoreU(GrayWords(d, c, ReliefLevelsFast(d, c, hn::LoadU(d, ref + at), redo)), d, dst + at);
-  hn::Store(c, d, kept + pending * hn::Lanes(d));
+  hn::Store(c, d, kept);
   return hn::AllFalse(d, redo) ? 0 : 1;
 }
 
 // Every vector in integers first; those with a lane to redo are noted without a branch
-// and redone after their chunk, when their words in `cur` may already be overwritten
-// (dst may be cur) but `ref` is untouched. Two vectors per step for in-order cores.
+// and redone after their chunk from the kept copy of cur's words (dst may be cur), while
+// `ref` is still untouched. As in the gray loop, each vector's words have their own slot,
+// so only the list of vectors to redo follows the flags; two vectors per step.
 void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kReliefChunkWords];
-  uint16_t keptAt[kReliefChunkWords];
+  uint16_t redo[kReliefChunkWords];
   size_t i = 0;
   while (n - i >= lanes) {
     const size_t vectors = (n - i) / lanes;
@@ -51,22 +51,24 @@ void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
     const size_t start = i;
     size_t pending = 0;
     size_t k = 0;
-    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += quickReliefVector(d, cur, ref, dst, i, kept, pending);
-      keptAt[pending] = uint16_t(i + lanes - start);
-      pending += quickReliefVector(d, cur, ref, dst, i + lanes, kept, pending);
+    for (; chunk - k >= 2; k += 2) {
+      const size_t first = quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
+      const size_t second = quickReliefVector(d, cur, ref, dst, start + (k + 1) * lanes, kept + (k + 1) * lanes);
+      redo[pending] = uint16_t(k);
+      pending += first;
+      redo[pending] = uint16_t(k + 1);
+      pending += second;
     }
     if (k < chunk) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += quickReliefVector(d, cur, ref, dst, i, kept, pending);
-      i += lanes;
+      redo[pending] = uint16_t(k);
+      pending += quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
     }
     for (size_t p = 0; p < pending; ++p) {
-      const size_t at = start + keptAt[p];
-      const auto c = hn::Load(d, kept + p * lanes);
+      const size_t at = start + size_t(redo[p]) * lanes;
+      const auto c = hn::Load(d, kept + size_t(redo[p]) * lanes);
       hn::StoreU(GrayWords(d, c, ReliefLevelsByDoubles(d, c, hn::LoadU(d, ref + at))), d, dst + at);
     }
+    i = start + chunk * lanes;
   }
   for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
 }

@@ -274,15 +274,14 @@ constexpr size_t kGrayChunkWords = 2048;
 
 namespace gray_detail {
 
-// The quick words of the vector at `at`; returns 1 (and keeps the words at `pending`)
-// where a lane's quotient is whole.
+// The quick words of the vector at `at`, keeping its words at `kept`; returns 1 where a
+// lane's quotient is whole.
 template <class D>
-HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept,
-                                  size_t pending) {
+HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept) {
   const auto w = hn::LoadU(d, source + at);
   hn::Mask<D> whole;
   hn::StoreU(GrayWords(d, w, GrayQuotients(d, w, whole)), d, target + at);
-  hn::Store(w, d, kept + pending * hn::Lanes(d));
+  hn::Store(w, d, kept);
   return hn::AllFalse(d, whole) ? 0 : 1;
 }
 
@@ -290,14 +289,16 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 
 // Every vector by the integer quotient first, noting without a branch the vectors with a
 // whole quotient (about one in thirteen of a photo's eight-word vectors, every one of a
-// gray picture) and keeping their words, since the target may be the source; then those
-// vectors again, exactly. Two vectors per step give in-order cores two independent
-// chains. The last words, fewer than a vector, take the scalar formula.
+// gray picture); then those vectors again, exactly, from a copy of the chunk's words,
+// since the target may be the source. Each vector's words go to their own slot of the
+// copy, so that only the short list of vectors to redo depends on the flags before it;
+// two vectors per step give in-order cores two independent chains. The last words,
+// fewer than a vector, take the scalar formula.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kGrayChunkWords];
-  uint16_t keptAt[kGrayChunkWords];  // offsets within the chunk
+  uint16_t redo[kGrayChunkWords];  // vectors of the chunk to redo
   size_t i = 0;
   while (count - i >= lanes) {
     const size_t vectors = (count - i) / lanes;
@@ -305,21 +306,24 @@ HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
     const size_t start = i;
     size_t pending = 0;
     size_t k = 0;
-    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
-      keptAt[pending] = uint16_t(i + lanes - start);
-      pending += gray_detail::QuickGrayVector(d, source, target, i + lanes, kept, pending);
+    for (; chunk - k >= 2; k += 2) {
+      const size_t first = gray_detail::QuickGrayVector(d, source, target, start + k * lanes, kept + k * lanes);
+      const size_t second =
+          gray_detail::QuickGrayVector(d, source, target, start + (k + 1) * lanes, kept + (k + 1) * lanes);
+      redo[pending] = uint16_t(k);
+      pending += first;
+      redo[pending] = uint16_t(k + 1);
+      pending += second;
     }
     if (k < chunk) {
-      keptAt[pending] = uint16_t(i - start);
-      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
-      i += lanes;
+      redo[pending] = uint16_t(k);
+      pending += gray_detail::QuickGrayVector(d, source, target, start + k * lanes, kept + k * lanes);
     }
     for (size_t p = 0; p < pending; ++p) {
-      const auto w = hn::Load(d, kept + p * lanes);
-      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + keptAt[p]);
+      const auto w = hn::Load(d, kept + size_t(redo[p]) * lanes);
+      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + size_t(redo[p]) * lanes);
     }
+    i = start + chunk * lanes;
   }
   for (; i < count; ++i) target[i] = grayWord(alphaOf(source[i]), uint32_t(grayLevelOf(source[i])));
 }
