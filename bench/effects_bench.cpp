@@ -8,31 +8,37 @@
 
 #include "bench_util.h"
 #include "effects/effects.h"
+#include "effects/effects_hwy.h"
+#include "simd/targets.h"
 
 namespace {
 
 using bmp::cpu::Level;
+using bmp::simd::Target;
 
 enum class Effect { Relief, Stroke, Sketch };
 
-// Level::Scalar runs the reference form.
-void run(benchmark::State& state, Effect effect, Level level, bench::Size size, bool flat) {
+// Relief and stroke: the kernel of `target` (the reference form for Target::Reference);
+// the sketch: the path of `level` (Level::Scalar runs the reference form).
+void run(benchmark::State& state, Effect effect, Level level, Target target, bench::Size size, bool flat) {
   const std::vector<uint32_t> input =
       flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
   std::vector<uint32_t> pixels = input;
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
   const bool fast = level != Level::Scalar;
+  const auto relief = bmp::simd::kernelFor(bmp::kReliefPicture, &bmp::convertReliefReference, target);
+  const auto stroke = bmp::simd::kernelFor(bmp::kStrokePicture, &bmp::convertStrokeReference, target);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(pixels.data(), input.data(), input.size() * sizeof(uint32_t));
     state.ResumeTiming();
     switch (effect) {
       case Effect::Relief:
-        fast ? bmp::convertRelief(p, level) : bmp::convertReliefReference(p);
+        relief(p);
         break;
       case Effect::Stroke:
-        fast ? bmp::convertStroke(p, out.data(), true, level) : bmp::convertStrokeReference(p, out.data(), true);
+        stroke(p, out.data(), true);
         break;
       case Effect::Sketch:
         fast ? bmp::convertSketch(out.data(), p, level) : bmp::convertSketchReference(out.data(), p);
@@ -50,22 +56,34 @@ const bool registered = [] {
     const char* name;
     Effect effect;
   } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}, {"sketch", Effect::Sketch}};
+  const Target targets[] = {Target::Reference, Target::Scalar, Target::Emu128, Target::SSSE3, Target::SSE4,
+                            Target::AVX2,      Target::AVX3,   Target::NEON,   Target::SVE,   Target::SVE2};
   for (const auto& e : effects) {
     for (const bench::Size& s : bench::kPictureSizes) {
       const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
-      for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
-        if (!bmp::cpu::runs(level)) continue;
-        const bool fast = level != Level::Scalar;
-        const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
+      const auto add = [&](const std::string& path, bool fast, Level level, Target target) {
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, level, s, false);
+                                               run, e.effect, level, target, s, false);
         b->Unit(benchmark::kMillisecond);
         if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
         if (fast) {
           benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims + "/flat").c_str(),
-                                       run, e.effect, level, s, true)
+                                       run, e.effect, level, target, s, true)
               ->Unit(benchmark::kMillisecond);
         }
+      };
+      if (e.effect == Effect::Sketch) {
+        for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
+          if (!bmp::cpu::runs(level)) continue;
+          const bool fast = level != Level::Scalar;
+          add(fast ? std::string("fast_") + bmp::cpu::name(level) : "reference", fast, level, Target::Reference);
+        }
+        continue;
+      }
+      for (Target target : targets) {
+        if (!bmp::simd::targetRuns(target)) continue;
+        const bool fast = target != Target::Reference;
+        add(bmp::simd::targetName(target), fast, Level::Scalar, target);
       }
     }
   }
