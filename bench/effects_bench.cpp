@@ -8,6 +8,8 @@
 
 #include "bench_util.h"
 #include "effects/effects.h"
+#include "effects/sketch_hwy.h"
+#include "simd/targets.h"
 
 namespace {
 
@@ -15,14 +17,16 @@ using bmp::cpu::Level;
 
 enum class Effect { Relief, Stroke, Sketch };
 
-// Level::Scalar runs the reference form.
-void run(benchmark::State& state, Effect effect, Level level, bench::Size size, bool flat) {
+// Level::Scalar runs the reference form; the sketch runs the kernel of `target`.
+void run(benchmark::State& state, Effect effect, Level level, bmp::simd::Target target, bench::Size size,
+         bool flat) {
   const std::vector<uint32_t> input =
       flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
   std::vector<uint32_t> pixels = input;
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
   const bool fast = level != Level::Scalar;
+  const bmp::SketchFn sketch = bmp::simd::kernelFor(bmp::kSketchPixels, &bmp::convertSketchReference, target);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(pixels.data(), input.data(), input.size() * sizeof(uint32_t));
@@ -35,7 +39,7 @@ void run(benchmark::State& state, Effect effect, Level level, bench::Size size, 
         fast ? bmp::convertStroke(p, out.data(), true, level) : bmp::convertStrokeReference(p, out.data(), true);
         break;
       case Effect::Sketch:
-        fast ? bmp::convertSketch(out.data(), p, level) : bmp::convertSketchReference(out.data(), p);
+        sketch(out.data(), p);
         break;
     }
     benchmark::DoNotOptimize(pixels.data());
@@ -49,7 +53,7 @@ const bool registered = [] {
   const struct {
     const char* name;
     Effect effect;
-  } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}, {"sketch", Effect::Sketch}};
+  } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}};
   for (const auto& e : effects) {
     for (const bench::Size& s : bench::kPictureSizes) {
       const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
@@ -58,14 +62,34 @@ const bool registered = [] {
         const bool fast = level != Level::Scalar;
         const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, level, s, false);
+                                               run, e.effect, level, bmp::simd::Target::Reference, s, false);
         b->Unit(benchmark::kMillisecond);
-        if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
         if (fast) {
           benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims + "/flat").c_str(),
-                                       run, e.effect, level, s, true)
+                                       run, e.effect, level, bmp::simd::Target::Reference, s, true)
               ->Unit(benchmark::kMillisecond);
         }
+      }
+    }
+  }
+  // The sketch per vector target (the portable ones are far slower and left out).
+  using bmp::simd::Target;
+  for (const bench::Size& s : bench::kPictureSizes) {
+    const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
+    for (Target t : {Target::Reference, Target::SSSE3, Target::SSE4, Target::AVX2, Target::AVX3, Target::NEON,
+                     Target::SVE, Target::SVE2}) {
+      if (!bmp::simd::targetRuns(t)) continue;
+      const bool fast = t != Target::Reference;
+      std::string path = fast ? std::string("fast_") + bmp::simd::targetName(t) : "reference";
+      for (char& c : path) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      auto* b = benchmark::RegisterBenchmark(("effects/sketch/" + path + "/" + dims).c_str(), run, Effect::Sketch,
+                                             Level::Scalar, t, s, false);
+      b->Unit(benchmark::kMillisecond);
+      if (!fast && s.width * s.height > 4000000) b->Iterations(1);
+      if (fast) {
+        benchmark::RegisterBenchmark(("effects/sketch/" + path + "/" + dims + "/flat").c_str(), run, Effect::Sketch,
+                                     Level::Scalar, t, s, true)
+            ->Unit(benchmark::kMillisecond);
       }
     }
   }
