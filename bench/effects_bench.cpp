@@ -8,35 +8,36 @@
 
 #include "bench_util.h"
 #include "effects/effects.h"
+#include "effects/effects_hwy.h"
 #include "effects/sketch_hwy.h"
 #include "simd/targets.h"
 
 namespace {
 
-using bmp::cpu::Level;
+using bmp::simd::Target;
 
 enum class Effect { Relief, Stroke, Sketch };
 
-// Level::Scalar runs the reference form; the sketch runs the kernel of `target`.
-void run(benchmark::State& state, Effect effect, Level level, bmp::simd::Target target, bench::Size size,
-         bool flat) {
+// The kernel of `target` (the reference form for Target::Reference).
+void run(benchmark::State& state, Effect effect, Target target, bench::Size size, bool flat) {
   const std::vector<uint32_t> input =
       flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
   std::vector<uint32_t> pixels = input;
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
-  const bool fast = level != Level::Scalar;
-  const bmp::SketchFn sketch = bmp::simd::kernelFor(bmp::kSketchPixels, &bmp::convertSketchReference, target);
+  const auto relief = bmp::simd::kernelFor(bmp::kReliefPicture, &bmp::convertReliefReference, target);
+  const auto stroke = bmp::simd::kernelFor(bmp::kStrokePicture, &bmp::convertStrokeReference, target);
+  const auto sketch = bmp::simd::kernelFor(bmp::kSketchPixels, &bmp::convertSketchReference, target);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(pixels.data(), input.data(), input.size() * sizeof(uint32_t));
     state.ResumeTiming();
     switch (effect) {
       case Effect::Relief:
-        fast ? bmp::convertRelief(p, level) : bmp::convertReliefReference(p);
+        relief(p);
         break;
       case Effect::Stroke:
-        fast ? bmp::convertStroke(p, out.data(), true, level) : bmp::convertStrokeReference(p, out.data(), true);
+        stroke(p, out.data(), true);
         break;
       case Effect::Sketch:
         sketch(out.data(), p);
@@ -53,43 +54,30 @@ const bool registered = [] {
   const struct {
     const char* name;
     Effect effect;
-  } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}};
+  } effects[] = {{"relief", Effect::Relief}, {"stroke", Effect::Stroke}, {"sketch", Effect::Sketch}};
+  const Target targets[] = {Target::Reference, Target::Scalar, Target::Emu128, Target::SSSE3, Target::SSE4,
+                            Target::AVX2,      Target::AVX3,   Target::NEON,   Target::SVE,   Target::SVE2};
   for (const auto& e : effects) {
     for (const bench::Size& s : bench::kPictureSizes) {
       const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
-      for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
-        if (!bmp::cpu::runs(level)) continue;
-        const bool fast = level != Level::Scalar;
-        const std::string path = fast ? std::string("fast_") + bmp::cpu::name(level) : "reference";
+      const auto add = [&](const std::string& path, bool fast, Target target) {
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, level, bmp::simd::Target::Reference, s, false);
+                                               run, e.effect, target, s, false);
         b->Unit(benchmark::kMillisecond);
+        if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
         if (fast) {
           benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims + "/flat").c_str(),
-                                       run, e.effect, level, bmp::simd::Target::Reference, s, true)
+                                       run, e.effect, target, s, true)
               ->Unit(benchmark::kMillisecond);
         }
-      }
-    }
-  }
-  // The sketch per vector target (the portable ones are far slower and left out).
-  using bmp::simd::Target;
-  for (const bench::Size& s : bench::kPictureSizes) {
-    const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
-    for (Target t : {Target::Reference, Target::SSSE3, Target::SSE4, Target::AVX2, Target::AVX3, Target::NEON,
-                     Target::SVE, Target::SVE2}) {
-      if (!bmp::simd::targetRuns(t)) continue;
-      const bool fast = t != Target::Reference;
-      std::string path = fast ? std::string("fast_") + bmp::simd::targetName(t) : "reference";
-      for (char& c : path) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      auto* b = benchmark::RegisterBenchmark(("effects/sketch/" + path + "/" + dims).c_str(), run, Effect::Sketch,
-                                             Level::Scalar, t, s, false);
-      b->Unit(benchmark::kMillisecond);
-      if (!fast && s.width * s.height > 4000000) b->Iterations(1);
-      if (fast) {
-        benchmark::RegisterBenchmark(("effects/sketch/" + path + "/" + dims + "/flat").c_str(), run, Effect::Sketch,
-                                     Level::Scalar, t, s, true)
-            ->Unit(benchmark::kMillisecond);
+      };
+      for (Target target : targets) {
+        if (!bmp::simd::targetRuns(target)) continue;
+        // The sketch's portable one-lane forms take seconds at the larger sizes and show
+        // nothing the vector targets do not.
+        const bool portable = target == Target::Scalar || target == Target::Emu128;
+        if (e.effect == Effect::Sketch && portable) continue;
+        add(bmp::simd::targetName(target), target != Target::Reference, target);
       }
     }
   }

@@ -2,14 +2,13 @@
 //
 // Each effect has a straightforward reference form, written exactly as the effect is
 // defined (visiting order, in-place dependencies and all), and a fast form that gives
-// the same bits. The fast form takes the vector level explicitly so that tests can run
-// every path the processor has; Level::Scalar runs the reference form.
+// the same bits: relief and stroke as kernels per target (effects_hwy.h), the sketch's
+// in sketch_hwy.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu.h"
 #include "pixel.h"
 
 namespace bmp {
@@ -20,25 +19,15 @@ namespace bmp {
 // for the first pixel): v = clamp(grayLevel(dR, dG, dB), 0, 255) with each channel
 // difference offset by 128; the pixel keeps its own alpha. In place.
 void convertReliefReference(PixelBuffer picture);
-void convertRelief(PixelBuffer picture, cpu::Level level);
-inline void convertRelief(PixelBuffer picture) { convertRelief(picture, cpu::best()); }
 
 // The relief level of `cur` against its reference word, 0-255.
 uint32_t reliefLevel(Argb cur, Argb ref);
-
-// dst[i] = the relief word of cur[i] against ref[i] (alpha of cur[i]) for i < n, by the
-// row loop the level's relief uses; dst may be cur, never ref.
-void reliefWords(const Argb* cur, const Argb* ref, Argb* dst, int32_t n, cpu::Level level);
 
 // ---- Edge stroke -----------------------------------------------------------------
 // Replaces `picture` by its gray picture (alpha kept), then writes into `out` (width x
 // height words, previous content never read) the Sobel strength min(|V| + |H|, 255),
 // 0 on the border, inverted (255 - s) unless `lightEdges`; output words have alpha 0.
 void convertStrokeReference(PixelBuffer picture, Argb* out, bool lightEdges);
-void convertStroke(PixelBuffer picture, Argb* out, bool lightEdges, cpu::Level level);
-inline void convertStroke(PixelBuffer picture, Argb* out, bool lightEdges) {
-  convertStroke(picture, out, lightEdges, cpu::best());
-}
 
 // ---- Pencil sketch ---------------------------------------------------------------
 constexpr int kSketchReach = 60;

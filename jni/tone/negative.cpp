@@ -1,7 +1,5 @@
 // convertNegative: red, green and blue inverted, alpha kept.
-#include "binding.h"
 #include "tone/tone.h"
-#include "tone/negative_hwy.h"
 
 namespace bmp {
 
@@ -16,10 +14,3 @@ void convertNegativePixels(Argb* pixels, size_t count) {
 }
 
 }  // namespace bmp
-
-BMP_JNI_METHOD(jintArray, convertNegative)(JNIEnv* env, jclass, jintArray pixels, jint width,
-                                            jint height) {
-  return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::simd::activeKernel(bmp::kNegativeWords, &bmp::convertNegativePixels)(p.pixels, p.count());
-  });
-}

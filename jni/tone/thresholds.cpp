@@ -1,7 +1,5 @@
 // convertSingle and convertInk: two-level pictures from a fixed threshold per pixel.
-#include "binding.h"
 #include "tone/tone.h"
-#include "tone/tone_fast.h"
 
 namespace bmp {
 
@@ -39,17 +37,3 @@ void convertInkPixels(Argb* pixels, size_t count) {
 }
 
 }  // namespace bmp
-
-BMP_JNI_METHOD(jintArray, convertSingle)(JNIEnv* env, jclass, jintArray pixels, jint width,
-                                          jint height) {
-  return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::fast::singlePixels(bmp::cpu::best(), p.pixels, p.count());
-  });
-}
-
-BMP_JNI_METHOD(jintArray, convertInk)(JNIEnv* env, jclass, jintArray pixels, jint width,
-                                       jint height) {
-  return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::fast::inkPixels(bmp::cpu::best(), p.pixels, p.count());
-  });
-}

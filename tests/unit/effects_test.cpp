@@ -1,5 +1,5 @@
 // Relief and edge stroke on plain buffers: hand-worked pictures against the reference
-// forms, and every vector path against the reference on random pictures; the three
+// forms, and every vector target against the reference on random pictures; the three
 // effects' native methods through a fake JNI environment (the sketch's algorithm in
 // sketch_test.cpp).
 #include <gtest/gtest.h>
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/effects_hwy.h"
+#include "simd_targets.h"
 #include "tone/tone.h"
 
 namespace {
 
 using bmp::Argb;
 using bmp::PixelBuffer;
-using bmp::cpu::Level;
 using Words = std::vector<Argb>;
 
 constexpr Argb kWhite = 0xFFFFFFFFu;
@@ -47,14 +48,6 @@ Words mixedPicture(int width, int height, uint32_t seed) {
     }
   }
   return p;
-}
-
-std::vector<Level> fastLevels() {
-  std::vector<Level> levels;
-  for (Level l : {Level::Sse2, Level::Avx2, Level::Neon}) {
-    if (bmp::cpu::runs(l)) levels.push_back(l);
-  }
-  return levels;
 }
 
 // ---- Relief ----------------------------------------------------------------------
@@ -139,51 +132,67 @@ TEST(Relief, InPlacePassEqualsReadingAnUntouchedCopy) {
   }
 }
 
-TEST(Relief, FastPathsMatchTheReference) {
+class ReliefKernels : public bmp::test::EveryTarget {
+ protected:
+  bmp::ReliefPictureFn picture() const {
+    return bmp::simd::kernelFor(bmp::kReliefPicture, &bmp::convertReliefReference, GetParam());
+  }
+  bmp::ReliefRowFn row() const { return bmp::simd::kernelFor(bmp::kReliefRow, &reliefRowReference, GetParam()); }
+  static void reliefRowReference(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i] = bmp::grayWord(bmp::alphaOf(cur[i]), bmp::reliefLevel(cur[i], ref[i]));
+  }
+};
+
+TEST_P(ReliefKernels, ThisTargetHasItsKernels) {
+  EXPECT_NE(picture(), &bmp::convertReliefReference);
+  EXPECT_NE(row(), &reliefRowReference);
+}
+
+// Widths from 0 to a few AVX-512 vectors, around the deferral chunks (1024 words) and the
+// 2048-column strips; heights 1 (the row done from the right), 2, 3 and more.
+TEST_P(ReliefKernels, RandomPicturesMatchTheReference) {
   std::vector<std::pair<int, int>> sizes;
-  for (int w = 0; w <= 40; ++w) {
+  for (int w = 0; w <= 70; ++w) {
     for (int h : {0, 1, 2, 3, 4, 7}) sizes.push_back({w, h});
   }
-  for (int w : {61, 62, 121, 122, 200, 511, 512, 513, 1023, 1025, 1100, 2047, 2048, 2049, 4095, 4096, 4097, 8193}) {
+  for (int w : {121, 122, 200, 511, 512, 513, 1023, 1024, 1025, 1100, 2047, 2048, 2049, 4095, 4096, 4097, 8193}) {
     for (int h : {1, 2, 3, 5}) sizes.push_back({w, h});
   }
   uint32_t seed = 100;
   for (auto [w, h] : sizes) {
     const Words in = mixedPicture(w, h, seed++);
     const Words expected = relief(in, w, h);
-    for (Level level : fastLevels()) {
-      Words fast = in;
-      bmp::convertRelief(PixelBuffer{fast.data(), w, h}, level);
-      ASSERT_EQ(fast, expected) << bmp::cpu::name(level) << " " << w << "x" << h;
-    }
+    Words fast = in;
+    picture()(PixelBuffer{fast.data(), w, h});
+    ASSERT_EQ(fast, expected) << w << "x" << h;
   }
 }
 
-// Every triple of channel differences (-255 .. 255 each) through each fast row loop, in
+// Every triple of channel differences (-255 .. 255 each) through the row loop, in
 // place, in rows of all 511 x 511 green and blue differences for one red difference
-// (longer than the loops' chunks, with a tail); alpha varies along the row.
-TEST(Relief, FastRowLoopsOnEveryDifferenceTriple) {
-  constexpr int32_t kRow = 511 * 511;
+// (longer than the loop's chunks, with a tail); alpha varies along the row.
+TEST_P(ReliefKernels, RowLoopOnEveryDifferenceTriple) {
+  constexpr size_t kRow = 511 * 511;
   const auto bytesOf = [](int d) { return std::pair<Argb, Argb>{Argb(d > 0 ? d : 0), Argb(d < 0 ? -d : 0)}; };
   Words cur(kRow), ref(kRow), expected(kRow);
-  for (Level level : fastLevels()) {
-    for (int dr = -255; dr <= 255; ++dr) {
-      const auto [rc, rr] = bytesOf(dr);
-      for (int dg = -255; dg <= 255; ++dg) {
-        const auto [gc, gr] = bytesOf(dg);
-        for (int db = -255; db <= 255; ++db) {
-          const auto [bc, br] = bytesOf(db);
-          const size_t i = size_t(dg + 255) * 511 + size_t(db + 255);
-          cur[i] = (Argb(i * 37u) << 24) | rc << 16 | gc << 8 | bc;
-          ref[i] = (Argb(i * 11u) << 24) | rr << 16 | gr << 8 | br;
-          expected[i] = bmp::grayWord(bmp::alphaOf(cur[i]), bmp::reliefLevel(cur[i], ref[i]));
-        }
+  for (int dr = -255; dr <= 255; ++dr) {
+    const auto [rc, rr] = bytesOf(dr);
+    for (int dg = -255; dg <= 255; ++dg) {
+      const auto [gc, gr] = bytesOf(dg);
+      for (int db = -255; db <= 255; ++db) {
+        const auto [bc, br] = bytesOf(db);
+        const size_t i = size_t(dg + 255) * 511 + size_t(db + 255);
+        cur[i] = (Argb(i * 37u) << 24) | rc << 16 | gc << 8 | bc;
+        ref[i] = (Argb(i * 11u) << 24) | rr << 16 | gr << 8 | br;
+        expected[i] = bmp::grayWord(bmp::alphaOf(cur[i]), bmp::reliefLevel(cur[i], ref[i]));
       }
-      bmp::reliefWords(cur.data(), ref.data(), cur.data(), kRow, level);
-      ASSERT_EQ(cur, expected) << bmp::cpu::name(level) << " red difference " << dr;
     }
+    row()(cur.data(), ref.data(), cur.data(), kRow);
+    ASSERT_EQ(cur, expected) << "red difference " << dr;
   }
 }
+
+BMP_INSTANTIATE_FOR_EVERY_TARGET(ReliefKernels);
 
 // ---- Edge stroke -----------------------------------------------------------------
 
@@ -191,10 +200,12 @@ struct StrokeRun {
   Words gray, out;
 };
 
-StrokeRun stroke(Words p, int width, int height, bool lightEdges, Level level = Level::Scalar,
+using StrokeFn = void (*)(PixelBuffer, Argb*, bool);
+
+StrokeRun stroke(Words p, int width, int height, bool lightEdges, StrokeFn run = &bmp::convertStrokeReference,
                  Argb outFill = 0x5A5A5A5Au) {
   Words out(p.size(), outFill);
-  bmp::convertStroke(PixelBuffer{p.data(), width, height}, out.data(), lightEdges, level);
+  run(PixelBuffer{p.data(), width, height}, out.data(), lightEdges);
   return {p, out};
 }
 
@@ -249,36 +260,47 @@ TEST(Stroke, LeavesTheGrayPictureAndIgnoresWhatOutHeld) {
   Words expectedGray(in.size());
   bmp::convertGrayPixels(in.data(), expectedGray.data(), in.size());
   for (bool light : {true, false}) {
-    const StrokeRun zeros = stroke(in, w, h, light, Level::Scalar, 0);
-    const StrokeRun ones = stroke(in, w, h, light, Level::Scalar, 0xFFFFFFFFu);
+    const StrokeRun zeros = stroke(in, w, h, light, &bmp::convertStrokeReference, 0);
+    const StrokeRun ones = stroke(in, w, h, light, &bmp::convertStrokeReference, 0xFFFFFFFFu);
     EXPECT_EQ(zeros.gray, expectedGray);
     EXPECT_EQ(zeros.out, ones.out);
     for (Argb v : zeros.out) EXPECT_EQ(v >> 24, 0u);
   }
 }
 
-TEST(Stroke, FastPathsMatchTheReference) {
+class StrokeKernels : public bmp::test::EveryTarget {
+ protected:
+  StrokeFn kernel() const {
+    return bmp::simd::kernelFor(bmp::kStrokePicture, &bmp::convertStrokeReference, GetParam());
+  }
+};
+
+// Widths from 0 to a few AVX-512 vectors plus the 3 x 3 reach, odd heights, and rows
+// longer than the gray loop's 2048-word chunks.
+TEST_P(StrokeKernels, RandomPicturesMatchTheReference) {
+  ASSERT_NE(kernel(), &bmp::convertStrokeReference) << "no kernel compiled for this target";
   std::vector<std::pair<int, int>> sizes;
-  for (int w = 0; w <= 40; ++w) {
+  for (int w = 0; w <= 70; ++w) {
     for (int h : {0, 1, 2, 3, 4, 5, 8}) sizes.push_back({w, h});
   }
-  for (int w : {61, 62, 121, 122, 200}) {
+  for (int w : {121, 122, 200}) {
     for (int h : {3, 9, 30}) sizes.push_back({w, h});
   }
-  sizes.push_back({2061, 4});  // rows longer than the gray loops' chunks
+  sizes.push_back({2061, 4});
+  sizes.push_back({4099, 3});
   uint32_t seed = 300;
   for (auto [w, h] : sizes) {
     const Words in = mixedPicture(w, h, seed++);
     for (bool light : {true, false}) {
       const StrokeRun expected = stroke(in, w, h, light);
-      for (Level level : fastLevels()) {
-        const StrokeRun fast = stroke(in, w, h, light, level, 0xA5A5A5A5u);
-        ASSERT_EQ(fast.out, expected.out) << bmp::cpu::name(level) << " " << w << "x" << h << " " << light;
-        ASSERT_EQ(fast.gray, expected.gray) << bmp::cpu::name(level) << " " << w << "x" << h;
-      }
+      const StrokeRun fast = stroke(in, w, h, light, kernel(), 0xA5A5A5A5u);
+      ASSERT_EQ(fast.out, expected.out) << w << "x" << h << " " << light;
+      ASSERT_EQ(fast.gray, expected.gray) << w << "x" << h;
     }
   }
 }
+
+BMP_INSTANTIATE_FOR_EVERY_TARGET(StrokeKernels);
 
 }  // namespace
 

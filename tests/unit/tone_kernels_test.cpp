@@ -1,26 +1,40 @@
-// Every vector path of the tone filters against the straightforward forms: exhaustively
-// over all 2^24 colours, and on random pictures of every width around the vector lengths,
-// placed at every word offset between guard words that must stay untouched.
+// The tone filters' kernels on every target against the straightforward forms:
+// exhaustively over all 2^24 colours, and on random pictures of every width around the
+// vector lengths, placed at every word offset between guard words that must stay
+// untouched.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "cpu.h"
+#include "simd_targets.h"
+#include "tone/negative_hwy.h"
 #include "tone/tone.h"
-#include "tone/tone_fast.h"
+#include "tone/tone_hwy.h"
 
 namespace {
 
 using bmp::Argb;
-using bmp::cpu::Level;
+using bmp::simd::kernelFor;
 
-class ToneFast : public testing::TestWithParam<Level> {
+class ToneKernels : public bmp::test::EveryTarget {
  protected:
-  void SetUp() override {
-    if (!bmp::cpu::runs(GetParam())) GTEST_SKIP() << bmp::cpu::name(GetParam()) << " not available";
+  bmp::GrayWordsFn gray() const { return kernelFor(bmp::kGrayWords, &bmp::convertGrayPixels, GetParam()); }
+  bmp::ThresholdWordsFn single() const {
+    return kernelFor(bmp::kSingleWords, &bmp::convertSinglePixels, GetParam());
+  }
+  bmp::ThresholdWordsFn ink() const { return kernelFor(bmp::kInkWords, &bmp::convertInkPixels, GetParam()); }
+  bmp::NegativeWordsFn negative() const {
+    return kernelFor(bmp::kNegativeWords, &bmp::convertNegativePixels, GetParam());
   }
 };
+
+TEST_P(ToneKernels, EveryFilterHasAKernelOnThisTarget) {
+  EXPECT_NE(gray(), &bmp::convertGrayPixels);
+  EXPECT_NE(single(), &bmp::convertSinglePixels);
+  EXPECT_NE(ink(), &bmp::convertInkPixels);
+  EXPECT_NE(negative(), &bmp::convertNegativePixels);
+}
 
 // All 65536 colours with red `red`, and an alpha that varies with the colour.
 std::vector<Argb> coloursWithRed(uint32_t red) {
@@ -32,8 +46,8 @@ std::vector<Argb> coloursWithRed(uint32_t red) {
   return words;
 }
 
-TEST_P(ToneFast, GrayOfEveryColourIsTheDoubleFormula) {
-  constexpr size_t kRun = 8;  // the widest vector's words
+TEST_P(ToneKernels, GrayOfEveryColourIsTheDoubleFormula) {
+  constexpr size_t kRun = 16;  // AVX-512's words; SVE's usual lengths
   size_t mismatches = 0;
   for (uint32_t red = 0; red < 256; ++red) {
     std::vector<Argb> words = coloursWithRed(red), expected(words.size()), separate(words.size());
@@ -45,9 +59,9 @@ TEST_P(ToneFast, GrayOfEveryColourIsTheDoubleFormula) {
     // whichever arithmetic its own lanes select, not only the one a neighbour selects.
     std::vector<Argb> runs(words.size() * kRun);
     for (size_t i = 0; i < runs.size(); ++i) runs[i] = words[i / kRun];
-    bmp::fast::grayPixels(GetParam(), words.data(), separate.data(), words.size());
-    bmp::fast::grayPixels(GetParam(), words.data(), words.data(), words.size());  // in place
-    bmp::fast::grayPixels(GetParam(), runs.data(), runs.data(), runs.size());
+    gray()(words.data(), separate.data(), words.size());
+    gray()(words.data(), words.data(), words.size());  // in place
+    gray()(runs.data(), runs.data(), runs.size());
     for (size_t i = 0; i < words.size(); ++i) {
       if (separate[i] != expected[i] || words[i] != expected[i]) ++mismatches;
     }
@@ -58,20 +72,20 @@ TEST_P(ToneFast, GrayOfEveryColourIsTheDoubleFormula) {
   EXPECT_EQ(mismatches, 0u);
 }
 
-TEST_P(ToneFast, ThresholdsAndNegativeOfEveryColourMatchTheReference) {
+TEST_P(ToneKernels, ThresholdsAndNegativeOfEveryColourMatchTheReference) {
   size_t mismatches[3] = {};
+  using Kernel = void (*)(Argb*, size_t);
+  using Reference = void (*)(bmp::PixelBuffer);
+  const std::pair<Kernel, Reference> filters[3] = {
+      {single(), bmp::convertSingleReference},
+      {ink(), bmp::convertInkReference},
+      {negative(), bmp::convertNegativeReference},
+  };
   for (uint32_t red = 0; red < 256; ++red) {
     const std::vector<Argb> words = coloursWithRed(red);
-    using Fast = void (*)(Level, Argb*, size_t);
-    using Reference = void (*)(bmp::PixelBuffer);
-    const std::pair<Fast, Reference> filters[3] = {
-        {bmp::fast::singlePixels, bmp::convertSingleReference},
-        {bmp::fast::inkPixels, bmp::convertInkReference},
-        {bmp::fast::negativePixels, bmp::convertNegativeReference},
-    };
     for (int f = 0; f < 3; ++f) {
       std::vector<Argb> fast = words, reference = words;
-      filters[f].first(GetParam(), fast.data(), fast.size());
+      filters[f].first(fast.data(), fast.size());
       filters[f].second(bmp::PixelBuffer{reference.data(), 256, 256});
       if (fast != reference) ++mismatches[f];
     }
@@ -81,16 +95,22 @@ TEST_P(ToneFast, ThresholdsAndNegativeOfEveryColourMatchTheReference) {
   EXPECT_EQ(mismatches[2], 0u) << "convertNegative";
 }
 
-// Widths from 0 to three AVX2 vectors and a few more, odd heights, every start offset
-// within a vector: the tails are where a vector loop reads or writes too far.
-TEST_P(ToneFast, RandomPicturesOfEveryWidthMatchTheColumnByColumnForms) {
-  constexpr size_t kGuard = 16;
+// Widths from 0 to three AVX-512 vectors and a few more (the loops take four vectors a
+// step), odd heights, every start offset within a vector, and rows past the gray loop's
+// 2048-word chunks: the tails are where a vector loop reads or writes too far.
+TEST_P(ToneKernels, RandomPicturesOfEveryWidthMatchTheColumnByColumnForms) {
+  constexpr size_t kGuard = 64;
   constexpr Argb kGuardWord = 0xA5C3E1F0u;
-  const int heights[] = {1, 2, 3, 5, 7};
+  std::vector<std::pair<int, int>> sizes;
+  for (int width = 0; width <= 4 * 16 + 5; ++width) {
+    for (int height : {1, 2, 3, 5, 7}) sizes.push_back({width, height});
+  }
+  for (int width : {2047, 2048, 2049, 4111}) sizes.push_back({width, 1});
+  sizes.push_back({1031, 3});
   std::mt19937 rng(20261231);
-  for (int width = 0; width <= 3 * 8 + 5; ++width) {
-    for (int height : heights) {
-      const size_t offset = size_t(width + height) % 8;
+  for (auto [width, height] : sizes) {
+    {
+      const size_t offset = size_t(width + height) % 16;
       const size_t n = size_t(width) * size_t(height);
       SCOPED_TRACE(testing::Message() << width << "x" << height << " at offset " << offset);
       std::vector<Argb> input(n);
@@ -112,22 +132,22 @@ TEST_P(ToneFast, RandomPicturesOfEveryWidthMatchTheColumnByColumnForms) {
       bmp::convertGrayReference(input.data(), expected.data(), width, height);
       std::vector<Argb> inPlace = framed(input), target = framed(std::vector<Argb>(n, 0));
       const std::vector<Argb> source = framed(input);
-      bmp::fast::grayPixels(GetParam(), inPlace.data() + offset, inPlace.data() + offset, n);
-      bmp::fast::grayPixels(GetParam(), source.data() + offset, target.data() + offset, n);
+      gray()(inPlace.data() + offset, inPlace.data() + offset, n);
+      gray()(source.data() + offset, target.data() + offset, n);
       EXPECT_EQ(pictureOf(inPlace), expected) << "gray in place";
       EXPECT_EQ(pictureOf(target), expected) << "gray into a second buffer";
       EXPECT_EQ(pictureOf(source), input) << "gray source changed";
 
-      using Fast = void (*)(Level, Argb*, size_t);
+      using Kernel = void (*)(Argb*, size_t);
       using Reference = void (*)(bmp::PixelBuffer);
-      const std::pair<Fast, Reference> filters[] = {
-          {bmp::fast::singlePixels, bmp::convertSingleReference},
-          {bmp::fast::inkPixels, bmp::convertInkReference},
-          {bmp::fast::negativePixels, bmp::convertNegativeReference},
+      const std::pair<Kernel, Reference> filters[] = {
+          {single(), bmp::convertSingleReference},
+          {ink(), bmp::convertInkReference},
+          {negative(), bmp::convertNegativeReference},
       };
       for (const auto& f : filters) {
         std::vector<Argb> fast = framed(input), reference = input;
-        f.first(GetParam(), fast.data() + offset, n);
+        f.first(fast.data() + offset, n);
         f.second(bmp::PixelBuffer{reference.data(), width, height});
         EXPECT_EQ(pictureOf(fast), reference);
       }
@@ -135,10 +155,6 @@ TEST_P(ToneFast, RandomPicturesOfEveryWidthMatchTheColumnByColumnForms) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, ToneFast,
-                         testing::Values(Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon),
-                         [](const testing::TestParamInfo<Level>& info) {
-                           return std::string(bmp::cpu::name(info.param));
-                         });
+BMP_INSTANTIATE_FOR_EVERY_TARGET(ToneKernels);
 
 }  // namespace

@@ -1,0 +1,142 @@
+// Relief's vector form, compiled for every Highway target: the integer levels of
+// simd/gray_level-inl.h on the two words' 30/59/11 sums, the vectors with a lane whose
+// quotient is whole (and whose differences are not all equal) redone with the double
+// formula after each chunk; rows visited in an order that keeps every reference word
+// unchanged until it is used.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "effects/relief_hwy.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#include <cstring>
+
+#include "effects/effects.h"
+#include "effects/effects_hwy.h"
+#include "simd/gray_level-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Words per deferral chunk (4 KB kept on the stack).
+constexpr size_t kReliefChunkWords = 1024;
+
+inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
+
+// The quick words of the vector at `at`; returns 1 (keeping cur's words at `pending`)
+// where a lane needs the double formula.
+template <class D>
+HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb* dst, size_t at, uint32_t* kept,
+                                    size_t pending) {
+  const auto c = hn::LoadU(d, cur + at);
+  hn::Mask<D> redo;
+  hn::StoreU(GrayWords(d, c, ReliefLevelsFast(d, c, hn::LoadU(d, ref + at), redo)), d, dst + at);
+  hn::Store(c, d, kept + pending * hn::Lanes(d));
+  return hn::AllFalse(d, redo) ? 0 : 1;
+}
+
+// Every vector in integers first; those with a lane to redo are noted without a branch
+// and redone after their chunk, when their words in `cur` may already be overwritten
+// (dst may be cur) but `ref` is untouched. Two vectors per step for in-order cores.
+void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  HWY_ALIGN uint32_t kept[kReliefChunkWords];
+  uint16_t keptAt[kReliefChunkWords];
+  size_t i = 0;
+  while (n - i >= lanes) {
+    const size_t vectors = (n - i) / lanes;
+    const size_t chunk = vectors < kReliefChunkWords / lanes ? vectors : kReliefChunkWords / lanes;
+    const size_t start = i;
+    size_t pending = 0;
+    size_t k = 0;
+    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += quickReliefVector(d, cur, ref, dst, i, kept, pending);
+      keptAt[pending] = uint16_t(i + lanes - start);
+      pending += quickReliefVector(d, cur, ref, dst, i + lanes, kept, pending);
+    }
+    if (k < chunk) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += quickReliefVector(d, cur, ref, dst, i, kept, pending);
+      i += lanes;
+    }
+    for (size_t p = 0; p < pending; ++p) {
+      const size_t at = start + keptAt[p];
+      const auto c = hn::Load(d, kept + p * lanes);
+      hn::StoreU(GrayWords(d, c, ReliefLevelsByDoubles(d, c, hn::LoadU(d, ref + at))), d, dst + at);
+    }
+  }
+  for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
+}
+
+// One row: the sequence is the row itself and the reference two pixels to the left, so
+// the row is done from the right, where every word read is still unchanged.
+void reliefSingleRow(Argb* p, size_t n) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t i = n;
+  while (i >= lanes + 2) {
+    i -= lanes;
+    const auto c = hn::LoadU(d, p + i);
+    hn::StoreU(GrayWords(d, c, ReliefLevels(d, c, hn::LoadU(d, p + i - 2))), d, p + i);
+  }
+  while (i > 2) {
+    --i;
+    p[i] = reliefWordOf(p[i], p[i - 2]);
+  }
+  if (n >= 2) p[1] = reliefWordOf(p[1], p[0]);
+  p[0] = reliefWordOf(p[0], 0);
+}
+
+// Wide strips: along long rows the loops run through memory in one direction, which the
+// prefetchers follow much better than narrow strips (about 15% faster at 4000 columns than
+// 512-column strips). 2048 columns keeps the two saved rows at 16 KB of stack, small
+// enough for any thread, for nearly all of that gain.
+constexpr int32_t kStrip = 2048;
+
+// The same result in row order. A pixel's reference is the word two rows above it,
+// except in rows 0 and 1, whose references are the bottom two words of the column to
+// the left (0 and the top word for column 0). Strips of columns are done bottom row
+// first, so that the rows above are still unchanged when they serve as references;
+// rows 1 and 0 come last, against copies of the bottom two rows shifted by one column.
+// The copies' first slot carries the previous strip's last column.
+void reliefPicture(PixelBuffer p) {
+  if (p.empty()) return;
+  if (p.height == 1) {
+    reliefSingleRow(p.pixels, size_t(p.width));
+    return;
+  }
+  Argb lastRow[kStrip + 1];       // row h - 1 of columns x0 - 1 .. x1 - 1
+  Argb lastButOne[kStrip + 1];    // row h - 2 of the same columns
+  Argb carryLast = p.pixels[0];   // references of the top two words of column 0
+  Argb carryLastButOne = 0;
+  const int32_t h = p.height;
+  for (int32_t x0 = 0; x0 < p.width; x0 += kStrip) {
+    const int32_t n = p.width - x0 < kStrip ? p.width - x0 : kStrip;
+    const size_t un = size_t(n);
+    lastRow[0] = carryLast;
+    lastButOne[0] = carryLastButOne;
+    std::memcpy(lastRow + 1, &p.at(x0, h - 1), sizeof(Argb) * un);
+    std::memcpy(lastButOne + 1, &p.at(x0, h - 2), sizeof(Argb) * un);
+    for (int32_t y = h - 1; y >= 2; --y) reliefRow(&p.at(x0, y), &p.at(x0, y - 2), &p.at(x0, y), un);
+    reliefRow(&p.at(x0, 1), lastRow, &p.at(x0, 1), un);
+    reliefRow(&p.at(x0, 0), lastButOne, &p.at(x0, 0), un);
+    carryLast = lastRow[n];
+    carryLastButOne = lastButOne[n];
+    if (p.width - x0 <= kStrip) break;  // x0 + kStrip could pass INT32_MAX
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "simd/per_target.h"
+namespace bmp {
+const simd::PerTarget<ReliefPictureFn> kReliefPicture = BMP_PER_TARGET(reliefPicture);
+const simd::PerTarget<ReliefRowFn> kReliefRow = BMP_PER_TARGET(reliefRow);
+}  // namespace bmp
+#endif

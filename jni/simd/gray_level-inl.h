@@ -1,0 +1,393 @@
+// The exact gray level on vectors, for every Highway target: the one vector form of
+// grayLevel (pixel.h) in the library. Include it after hwy/highway.h in a kernel source
+// that goes through hwy/foreach_target.h; everything lives in bmp::HWY_NAMESPACE. D is
+// any uint32_t tag (hn::ScalableTag<uint32_t> in the kernels); words are ARGB words.
+//
+//   GrayLevels(d, words)            exact grayLevel of each word's red, green and blue,
+//                                   0-255 in uint32 lanes (what convertGray stores)
+//   GrayWords(d, words, levels)     each word's alpha with the level in red, green, blue
+//   GrayWordsOfRow(source, target, count)  a whole run of words to their gray words,
+//                                   source and target the same memory or apart (the
+//                                   loop convertGray and the stroke's gray pass run)
+//   GrayQuotients(d, words, whole)  the integer quotient N / 100 alone, and the lanes
+//                                   where it is whole; where `whole` is all false it
+//                                   already is GrayLevels (loops that defer the rest)
+//   GrayLevelsOfChannels(d, r, g, b)  the double formula itself on int32 values held in
+//                                   uint32 lanes (channel bytes or differences), as
+//                                   grayLevel computes it, truncated, not clamped
+//   ReliefLevels(d, cur, ref)       clamp(grayLevel(dR, dG, dB), 0, 255) with each
+//                                   channel difference cur - ref offset by 128
+//   ...Fast(d, ..., redo)           the integer forms of the two above: exact except in
+//                                   the `redo` lanes, which need the double formula
+//
+// Why integers give the double's result: with N = 30 R + 59 G + 11 B, the double sum
+// (0.3 R + 0.59 G) + 0.11 B is within 1e-12 of N / 100. Unless 100 divides N, N / 100 is
+// at least 0.01 away from an integer, so the truncated double is the integer quotient.
+// Where 100 divides N the rounded double may fall just below the integer. For a gray
+// colour (R = G = B = v) it does for exactly the 67 levels of kGrayFallsBelow, so those
+// lanes are corrected from the table; every other lane with a whole quotient (about one
+// colour in a hundred) is a `redo` lane and takes the double arithmetic: each value
+// converted exactly to double, multiplied by the same constants, red and green products
+// added first, then blue, truncated. Vector double multiply, add and truncating
+// conversion round exactly as the scalar instructions; no multiply-add is used and the
+// build forbids contraction. The exhaustive tests pin all of it on every target.
+//
+// The same holds for relief's differences, where N(cur) - N(ref) + 12800 is the weighted
+// sum of the offset differences; its redo lanes are the whole ones whose three
+// differences are not equal.
+
+// Constants shared by every target, defined once.
+#ifndef BMP_SIMD_GRAY_LEVEL_TABLES_H_
+#define BMP_SIMD_GRAY_LEVEL_TABLES_H_
+
+#include <cstdint>
+
+#include "pixel.h"
+
+namespace bmp::gray_table {
+
+// Bit v % 8 of byte v / 8 is set where grayLevel(v, v, v) = v - 1 (67 of the 256 levels),
+// in two halves of 16 bytes for byte lookups within 128-bit blocks.
+alignas(16) inline constexpr uint8_t kFallsBelowLow[16] = {
+    0x36, 0x05, 0x31, 0x80, 0x81, 0x07, 0x80, 0xEA, 0x01, 0x40, 0x15, 0x00, 0xA0, 0x6A, 0x44, 0x54};
+alignas(16) inline constexpr uint8_t kFallsBelowHigh[16] = {
+    0x01, 0x88, 0x00, 0x10, 0x11, 0x01, 0x20, 0x22, 0x02, 0x44, 0x44, 0x9C, 0x90, 0xB0, 0x38, 0x31};
+// 1 << (i % 8): the bit of a level within its table byte.
+alignas(16) inline constexpr uint8_t kBitOfByte[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                      1, 2, 4, 8, 16, 32, 64, 128};
+// Byte 0 of each word into bytes 0-2, byte 3 zero (index 0x80 gives zero).
+alignas(16) inline constexpr uint8_t kSpreadLowByte[16] = {0, 0, 0, 0x80, 4, 4, 4, 0x80,
+                                                          8, 8, 8, 0x80, 12, 12, 12, 0x80};
+
+constexpr bool fallsBelow(uint32_t v) {
+  const uint8_t byte = v < 128 ? kFallsBelowLow[v >> 3] : kFallsBelowHigh[(v >> 3) - 16];
+  return ((byte >> (v & 7)) & 1) != 0;
+}
+
+// n / 100 = (n * kHundredth) >> kHundredthShift for every 0 <= n < 43699.
+constexpr uint32_t kHundredth = 5243;
+constexpr int kHundredthShift = 19;
+
+}  // namespace bmp::gray_table
+
+#endif  // BMP_SIMD_GRAY_LEVEL_TABLES_H_
+
+// The per-target part, compiled once for each target.
+#if defined(BMP_SIMD_GRAY_LEVEL_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef BMP_SIMD_GRAY_LEVEL_INL_H_
+#undef BMP_SIMD_GRAY_LEVEL_INL_H_
+#else
+#define BMP_SIMD_GRAY_LEVEL_INL_H_
+#endif
+
+#include "hwy/highway.h"
+
+// x86 vector targets: 16-bit multiply-adds (pmaddwd, pmaddubsw) where the products fit.
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || \
+    HWY_TARGET == HWY_AVX3
+#define BMP_GRAY_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define BMP_GRAY_X86_VECTORS 0
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// a * k for lanes 0 <= a < 32768 and 0 <= k < 32768. On x86 one 16-bit multiply-add: the
+// high halves are zero, so each pair sum is the one product; 32-bit multiplies are two
+// micro-ops there (emulated on SSSE3).
+template <class D>
+HWY_INLINE hn::Vec<D> ProductsOfSmall(D d, hn::Vec<D> a, uint32_t k) {
+#if BMP_GRAY_X86_VECTORS
+  const hn::RebindToSigned<D> di;
+  const hn::Repartition<int16_t, D> d16;
+  auto unused = hn::Zero(di);
+  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(di, hn::BitCast(d16, a),
+                                                      hn::BitCast(d16, hn::Set(d, k)),
+                                                      hn::Zero(di), unused));
+#else
+  return hn::Mul(a, hn::Set(d, k));
+#endif
+}
+
+// N = 30 R + 59 G + 11 B of each word (0 to 25500).
+template <class D>
+HWY_INLINE hn::Vec<D> WeightedSums(D d, hn::Vec<D> w) {
+#if BMP_GRAY_X86_VECTORS
+  // Highway 1.0.3 has no unsigned-by-signed byte multiply-add: pmaddubsw directly. The
+  // byte pairs (11 B + 59 G, 30 R + 0 A) stay at most 17850, far from saturating, and
+  // one 16-bit multiply-add by ones adds the two halves of each word.
+  const hn::Repartition<int16_t, D> d16;
+  const auto weights = hn::Set(d, 0x001E3B0Bu);  // bytes 11, 59, 30, 0
+#if HWY_TARGET == HWY_AVX3
+  const hn::Vec<decltype(d16)> pairs{_mm512_maddubs_epi16(w.raw, weights.raw)};
+#elif HWY_TARGET == HWY_AVX2
+  const hn::Vec<decltype(d16)> pairs{_mm256_maddubs_epi16(w.raw, weights.raw)};
+#else
+  const hn::Vec<decltype(d16)> pairs{_mm_maddubs_epi16(w.raw, weights.raw)};
+#endif
+  const hn::RebindToSigned<D> di;
+  auto unused = hn::Zero(di);
+  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(di, pairs, hn::Set(d16, int16_t{1}),
+                                                      hn::Zero(di), unused));
+#else
+  const auto byte = hn::Set(d, 0xFFu);
+  const auto r = hn::And(hn::ShiftRight<16>(w), byte);
+  const auto g = hn::And(hn::ShiftRight<8>(w), byte);
+  const auto b = hn::And(w, byte);
+  return hn::Add(hn::Add(hn::Mul(r, hn::Set(d, 30u)), hn::Mul(g, hn::Set(d, 59u))),
+                 hn::Mul(b, hn::Set(d, 11u)));
+#endif
+}
+
+// n / 100 of lanes 0 <= n < 32768, and in `whole` the lanes where it is whole.
+template <class D>
+HWY_INLINE hn::Vec<D> HundredthsOf(D d, hn::Vec<D> n, hn::Mask<D>& whole) {
+  const auto q = hn::ShiftRight<gray_table::kHundredthShift>(ProductsOfSmall(d, n, gray_table::kHundredth));
+  whole = hn::Eq(ProductsOfSmall(d, q, 100u), n);
+  return q;
+}
+
+// The lanes whose bytes 0, 1 and 2 are equal.
+template <class D>
+HWY_INLINE hn::Mask<D> EqualColourBytes(D d, hn::Vec<D> w) {
+  const auto diff = hn::And(hn::Xor(w, hn::ShiftRight<8>(w)), hn::Set(d, 0xFFFFu));
+  return hn::Eq(diff, hn::Zero(d));
+}
+
+// q - 1 in the lanes of `gray` whose level q (0-255) falls below as a gray colour, else q.
+template <class D>
+HWY_INLINE hn::Vec<D> LowerWhereFallsBelow(D d, hn::Vec<D> q, hn::Mask<D> gray) {
+#if HWY_TARGET == HWY_SCALAR
+  const uint32_t v = hn::GetLane(q) & 0xFFu;
+  const bool lower = gray_table::fallsBelow(v) && !hn::AllFalse(d, gray);
+  return hn::Sub(q, hn::Set(d, lower ? 1u : 0u));
+#else
+  // Two byte lookups within each 128-bit block: the table byte of q / 8 from the half
+  // that bit 7 of q picks, and the bit q % 8 of that byte. Bytes 1-3 of each lane look
+  // up byte 0 and are masked off.
+  const hn::Repartition<uint8_t, D> d8;
+  const auto index = hn::BitCast(d8, hn::And(hn::ShiftRight<3>(q), hn::Set(d, 15u)));
+  const auto fromLow = hn::BitCast(d, hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowLow), index));
+  const auto fromHigh = hn::BitCast(d, hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowHigh), index));
+  const auto tableByte = hn::IfThenElse(hn::TestBit(q, hn::Set(d, 128u)), fromHigh, fromLow);
+  const auto bit = hn::BitCast(
+      d, hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kBitOfByte), hn::BitCast(d8, hn::And(q, hn::Set(d, 7u)))));
+  const auto hit = hn::And(hn::And(tableByte, bit), hn::Set(d, 0xFFu));
+  const auto below = hn::And(gray, hn::Ne(hit, hn::Zero(d)));
+  return hn::Sub(q, hn::IfThenElseZero(below, hn::Set(d, 1u)));
+#endif
+}
+
+namespace gray_detail {
+
+#if HWY_HAVE_FLOAT64 && HWY_TARGET != HWY_SCALAR
+// The double formula on half a vector of int32 values.
+template <class DIH>
+HWY_INLINE hn::Vec<DIH> GrayOfHalf(DIH dih, hn::Vec<DIH> r, hn::Vec<DIH> g, hn::Vec<DIH> b) {
+  const hn::Rebind<double, DIH> dd;
+  const auto redPart = hn::Mul(hn::PromoteTo(dd, r), hn::Set(dd, 0.3));
+  const auto greenPart = hn::Mul(hn::PromoteTo(dd, g), hn::Set(dd, 0.59));
+  const auto bluePart = hn::Mul(hn::PromoteTo(dd, b), hn::Set(dd, 0.11));
+  return hn::DemoteTo(dih, hn::Add(hn::Add(redPart, greenPart), bluePart));
+}
+#endif
+
+}  // namespace gray_detail
+
+// grayLevel of int32 values r, g, b (as uint32 bit patterns), in double precision
+// exactly as the scalar formula; callers pass values whose sum is far inside int32.
+template <class D>
+HWY_INLINE hn::Vec<D> GrayLevelsOfChannels(D d, hn::Vec<D> r, hn::Vec<D> g, hn::Vec<D> b) {
+#if HWY_HAVE_FLOAT64 && HWY_TARGET != HWY_SCALAR
+  const hn::RebindToSigned<D> di;
+  const hn::Half<decltype(di)> dih;
+  const auto ri = hn::BitCast(di, r), gi = hn::BitCast(di, g), bi = hn::BitCast(di, b);
+  const auto low = gray_detail::GrayOfHalf(dih, hn::LowerHalf(dih, ri), hn::LowerHalf(dih, gi), hn::LowerHalf(dih, bi));
+  const auto high = gray_detail::GrayOfHalf(dih, hn::UpperHalf(dih, ri), hn::UpperHalf(dih, gi), hn::UpperHalf(dih, bi));
+  return hn::BitCast(d, hn::Combine(di, high, low));
+#else
+  // No double lanes (armv7 NEON, the one-lane target): the scalar formula per lane.
+  // Scalar VFP doubles keep subnormals, and none arise here anyway.
+  HWY_ALIGN uint32_t rs[HWY_MAX_BYTES / 4], gs[HWY_MAX_BYTES / 4], bs[HWY_MAX_BYTES / 4];
+  hn::Store(r, d, rs);
+  hn::Store(g, d, gs);
+  hn::Store(b, d, bs);
+  const size_t lanes = hn::Lanes(d);
+  for (size_t i = 0; i < lanes; ++i) {
+    rs[i] = uint32_t(grayLevel(int32_t(rs[i]), int32_t(gs[i]), int32_t(bs[i])));
+  }
+  return hn::Load(d, rs);
+#endif
+}
+
+// The double formula on the channel bytes of words.
+template <class D>
+HWY_INLINE hn::Vec<D> GrayLevelsByDoubles(D d, hn::Vec<D> w) {
+  const auto byte = hn::Set(d, 0xFFu);
+  return GrayLevelsOfChannels(d, hn::And(hn::ShiftRight<16>(w), byte), hn::And(hn::ShiftRight<8>(w), byte),
+                              hn::And(w, byte));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> GrayQuotients(D d, hn::Vec<D> w, hn::Mask<D>& whole) {
+  return HundredthsOf(d, WeightedSums(d, w), whole);
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> GrayLevelsFast(D d, hn::Vec<D> w, hn::Mask<D>& redo) {
+  hn::Mask<D> whole;
+  const auto q = GrayQuotients(d, w, whole);
+  const auto gray = EqualColourBytes(d, w);
+  redo = hn::AndNot(gray, whole);
+  return LowerWhereFallsBelow(d, q, hn::And(whole, gray));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> GrayLevels(D d, hn::Vec<D> w) {
+  hn::Mask<D> redo;
+  const auto v = GrayLevelsFast(d, w, redo);
+  if (HWY_LIKELY(hn::AllFalse(d, redo))) return v;
+  return GrayLevelsByDoubles(d, w);
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> GrayWords(D d, hn::Vec<D> w, hn::Vec<D> levels) {
+  const auto alpha = hn::And(w, hn::Set(d, 0xFF000000u));
+#if HWY_TARGET == HWY_SCALAR
+  return hn::Or(alpha, hn::Or(levels, hn::Or(hn::ShiftLeft<8>(levels), hn::ShiftLeft<16>(levels))));
+#else
+  const hn::Repartition<uint8_t, D> d8;
+  const auto spread = hn::TableLookupBytesOr0(
+      hn::BitCast(d8, levels), hn::LoadDup128(d8, gray_table::kSpreadLowByte));
+  return hn::Or(alpha, hn::BitCast(d, spread));
+#endif
+}
+
+// ---- A run of words to gray words ---------------------------------------------------
+
+// Words per deferral chunk: 8 KB of kept words on the stack, whatever the vector length.
+constexpr size_t kGrayChunkWords = 2048;
+
+namespace gray_detail {
+
+// The quick words of the vector at `at`; returns 1 (and keeps the words at `pending`)
+// where a lane's quotient is whole.
+template <class D>
+HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept,
+                                  size_t pending) {
+  const auto w = hn::LoadU(d, source + at);
+  hn::Mask<D> whole;
+  hn::StoreU(GrayWords(d, w, GrayQuotients(d, w, whole)), d, target + at);
+  hn::Store(w, d, kept + pending * hn::Lanes(d));
+  return hn::AllFalse(d, whole) ? 0 : 1;
+}
+
+}  // namespace gray_detail
+
+// Every vector by the integer quotient first, noting without a branch the vectors with a
+// whole quotient (about one in thirteen of a photo's eight-word vectors, every one of a
+// gray picture) and keeping their words, since the target may be the source; then those
+// vectors again, exactly. Two vectors per step give in-order cores two independent
+// chains. The last words, fewer than a vector, take the scalar formula.
+HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  HWY_ALIGN uint32_t kept[kGrayChunkWords];
+  uint16_t keptAt[kGrayChunkWords];  // offsets within the chunk
+  size_t i = 0;
+  while (count - i >= lanes) {
+    const size_t vectors = (count - i) / lanes;
+    const size_t chunk = vectors < kGrayChunkWords / lanes ? vectors : kGrayChunkWords / lanes;
+    const size_t start = i;
+    size_t pending = 0;
+    size_t k = 0;
+    for (; chunk - k >= 2; k += 2, i += 2 * lanes) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
+      keptAt[pending] = uint16_t(i + lanes - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i + lanes, kept, pending);
+    }
+    if (k < chunk) {
+      keptAt[pending] = uint16_t(i - start);
+      pending += gray_detail::QuickGrayVector(d, source, target, i, kept, pending);
+      i += lanes;
+    }
+    for (size_t p = 0; p < pending; ++p) {
+      const auto w = hn::Load(d, kept + p * lanes);
+      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + keptAt[p]);
+    }
+  }
+  for (; i < count; ++i) target[i] = grayWord(alphaOf(source[i]), uint32_t(grayLevelOf(source[i])));
+}
+
+// ---- Relief: levels of channel differences -----------------------------------------
+
+// The lanes where the three channel differences cur - ref are equal, compared modulo
+// 256 as the bytes of cur - ref. Unequal differences with equal bytes differ by 256 in
+// one or two channels, which moves the weighted sum by 30, 59 or 11 times 256 or a sum of
+// two of those, never by a multiple of 100; so where the sum is whole, equal bytes mean
+// truly equal differences.
+template <class D>
+HWY_INLINE hn::Mask<D> EqualDifferenceBytes(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
+#if HWY_TARGET == HWY_SCALAR
+  // Byte-wise subtraction within one 32-bit lane, no borrow across bytes.
+  const auto high = hn::Set(d, 0x80808080u);
+  const auto bytes = hn::Xor(hn::Sub(hn::Or(cur, high), hn::AndNot(high, ref)),
+                             hn::And(hn::Xor(cur, hn::Not(ref)), high));
+  return EqualColourBytes(d, bytes);
+#else
+  const hn::Repartition<uint8_t, D> d8;
+  return EqualColourBytes(d, hn::BitCast(d, hn::Sub(hn::BitCast(d8, cur), hn::BitCast(d8, ref))));
+#endif
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> ReliefLevelsFast(D d, hn::Vec<D> cur, hn::Vec<D> ref, hn::Mask<D>& redo) {
+  // n = N(cur) - N(ref) + 12800 in -12700 .. 38300; clamped to 1 .. 25599 its quotient
+  // is the clamped level (0 for n <= 0, 255 above 25599) wherever it is not whole.
+  const hn::RebindToSigned<D> di;
+  auto n = hn::BitCast(di, hn::Add(hn::Sub(WeightedSums(d, cur), WeightedSums(d, ref)), hn::Set(d, 12800u)));
+  n = hn::Min(hn::Max(n, hn::Set(di, 1)), hn::Set(di, 25599));
+  hn::Mask<D> whole;
+  const auto q = HundredthsOf(d, hn::BitCast(d, n), whole);
+  const auto equal = EqualDifferenceBytes(d, cur, ref);
+  redo = hn::AndNot(equal, whole);
+  return LowerWhereFallsBelow(d, q, hn::And(whole, equal));
+}
+
+// The offset difference of one channel (bits `kShift` up) as an int32 bit pattern.
+template <int kShift, class D>
+HWY_INLINE hn::Vec<D> OffsetDifference(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
+  const auto byte = hn::Set(d, 0xFFu);
+  return hn::Add(hn::Sub(hn::And(hn::ShiftRight<kShift>(cur), byte), hn::And(hn::ShiftRight<kShift>(ref), byte)),
+                 hn::Set(d, 128u));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> ReliefLevelsByDoubles(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
+  const hn::RebindToSigned<D> di;
+  const auto v = hn::BitCast(di, GrayLevelsOfChannels(d, OffsetDifference<16>(d, cur, ref),
+                                                      OffsetDifference<8>(d, cur, ref),
+                                                      OffsetDifference<0>(d, cur, ref)));
+  return hn::BitCast(d, hn::Min(hn::Max(v, hn::Zero(di)), hn::Set(di, 255)));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> ReliefLevels(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
+  hn::Mask<D> redo;
+  const auto v = ReliefLevelsFast(d, cur, ref, redo);
+  if (HWY_LIKELY(hn::AllFalse(d, redo))) return v;
+  return ReliefLevelsByDoubles(d, cur, ref);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#undef BMP_GRAY_X86_VECTORS
+
+#endif  // BMP_SIMD_GRAY_LEVEL_INL_H_

@@ -1,0 +1,112 @@
+// The gray and threshold filters' vector forms, compiled for every Highway target.
+//
+// Gray: the shared loop of simd/gray_level-inl.h (integer quotients, the vectors with a
+// whole one redone exactly after each chunk).
+//
+// The thresholds are integer: the channel sum compared with 380, and the BT.709 luma
+// compared with 127 << 15 (16-bit multiply-adds on x86).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tone/tone_hwy.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+#include "simd/gray_level-inl.h"
+#include "tone/tone.h"
+#include "tone/tone_hwy.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void grayWords(const Argb* source, Argb* target, size_t count) { GrayWordsOfRow(source, target, count); }
+
+template <class D>
+HWY_INLINE hn::Vec<D> thresholdWords(D d, hn::Mask<D> white) {
+  return hn::IfThenElse(white, hn::Set(d, kOpaqueWhite), hn::Set(d, kOpaqueBlack));
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> singleWordsOf(D d, hn::Vec<D> w) {
+  const hn::RebindToSigned<D> di;
+  const auto byte = hn::Set(d, 0xFFu);
+  const auto sum = hn::Add(hn::Add(hn::And(w, byte), hn::And(hn::ShiftRight<8>(w), byte)),
+                           hn::And(hn::ShiftRight<16>(w), byte));
+  return thresholdWords(d, hn::RebindMask(d, hn::Gt(hn::BitCast(di, sum), hn::Set(di, 380))));
+}
+
+// 6966 R + 23436 G + 2366 B, at most 8,355,840.
+template <class D>
+HWY_INLINE hn::Vec<D> inkLuma(D d, hn::Vec<D> w) {
+  const auto byte = hn::Set(d, 0xFFu);
+  const auto g = hn::And(hn::ShiftRight<8>(w), byte);
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // 16-bit multiply-adds: the pair (B, R) by (2366, 6966), and (G, 0) by (23436, 0).
+  const hn::RebindToSigned<D> di;
+  const hn::Repartition<int16_t, D> d16;
+  auto unused = hn::Zero(di);
+  const auto blueRed = hn::ReorderWidenMulAccumulate(
+      di, hn::BitCast(d16, hn::And(w, hn::Set(d, 0x00FF00FFu))),
+      hn::BitCast(d16, hn::Set(d, (6966u << 16) | 2366u)), hn::Zero(di), unused);
+  const auto luma = hn::ReorderWidenMulAccumulate(di, hn::BitCast(d16, g), hn::BitCast(d16, hn::Set(d, 23436u)),
+                                                  blueRed, unused);
+  return hn::BitCast(d, luma);
+#else
+  const auto r = hn::And(hn::ShiftRight<16>(w), byte);
+  const auto b = hn::And(w, byte);
+  return hn::Add(hn::Add(hn::Mul(r, hn::Set(d, 6966u)), hn::Mul(g, hn::Set(d, 23436u))),
+                 hn::Mul(b, hn::Set(d, 2366u)));
+#endif
+}
+
+template <class D>
+HWY_INLINE hn::Vec<D> inkWordsOf(D d, hn::Vec<D> w) {
+  const hn::RebindToSigned<D> di;
+  const auto luma = hn::BitCast(di, inkLuma(d, w));
+  return thresholdWords(d, hn::RebindMask(d, hn::Gt(luma, hn::Set(di, int32_t(127 * 32768 - 1)))));
+}
+
+struct SingleOf {
+  template <class D>
+  HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> w) const { return singleWordsOf(d, w); }
+};
+struct InkOf {
+  template <class D>
+  HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> w) const { return inkWordsOf(d, w); }
+};
+
+// Four independent vectors per step, then single vectors, then the linear loop.
+template <class WordsOf>
+HWY_INLINE void thresholdLoop(Argb* pixels, size_t count, void (*linear)(Argb*, size_t)) {
+  const hn::ScalableTag<uint32_t> d;
+  const WordsOf wordsOf;
+  const size_t lanes = hn::Lanes(d);
+  size_t i = 0;
+  for (; count - i >= 4 * lanes; i += 4 * lanes) {
+    const auto w0 = hn::LoadU(d, pixels + i);
+    const auto w1 = hn::LoadU(d, pixels + i + lanes);
+    const auto w2 = hn::LoadU(d, pixels + i + 2 * lanes);
+    const auto w3 = hn::LoadU(d, pixels + i + 3 * lanes);
+    hn::StoreU(wordsOf(d, w0), d, pixels + i);
+    hn::StoreU(wordsOf(d, w1), d, pixels + i + lanes);
+    hn::StoreU(wordsOf(d, w2), d, pixels + i + 2 * lanes);
+    hn::StoreU(wordsOf(d, w3), d, pixels + i + 3 * lanes);
+  }
+  for (; count - i >= lanes; i += lanes) hn::StoreU(wordsOf(d, hn::LoadU(d, pixels + i)), d, pixels + i);
+  linear(pixels + i, count - i);
+}
+
+void singleWords(Argb* pixels, size_t count) { thresholdLoop<SingleOf>(pixels, count, &convertSinglePixels); }
+void inkWords(Argb* pixels, size_t count) { thresholdLoop<InkOf>(pixels, count, &convertInkPixels); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "simd/per_target.h"
+namespace bmp {
+const simd::PerTarget<GrayWordsFn> kGrayWords = BMP_PER_TARGET(grayWords);
+const simd::PerTarget<ThresholdWordsFn> kSingleWords = BMP_PER_TARGET(singleWords);
+const simd::PerTarget<ThresholdWordsFn> kInkWords = BMP_PER_TARGET(inkWords);
+}  // namespace bmp
+#endif
