@@ -1,6 +1,6 @@
 // The pencil sketch's vector form, compiled for every Highway target.
 //
-// Gray and inverted gray in lanes; the horizontal blur with independent rows in the
+// Gray and inverted gray in lanes (the library's one vector gray level); the horizontal blur with independent rows in the
 // lanes (squares of four rows by four positions transposed into a ring of the last 128
 // positions); the vertical blur with adjacent columns in the lanes; the dodge in integer
 // lanes, fused with turning the blurred levels back into integers. Every lane adds its
@@ -10,6 +10,7 @@
 #define HWY_TARGET_INCLUDE "effects/sketch_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "simd/gray_level-inl.h"
 
 #include <cstring>
 
@@ -319,34 +320,6 @@ using WordTag = hn::ScalableTag<uint32_t>;
 using LevelTag = hn::RebindToSigned<WordTag>;
 using LevelVec = hn::Vec<LevelTag>;
 
-// The gray level of each word, grayLevel's double sum in lanes where the target has
-// double lanes; each lane at a time elsewhere (armv7, the one-lane target).
-HWY_INLINE LevelVec grayLevelsOf(WordTag du, hn::Vec<WordTag> words) {
-  const LevelTag di;
-#if HWY_HAVE_FLOAT64 && HWY_TARGET != HWY_SCALAR
-  const hn::Half<LevelTag> dh;
-  const hn::Rebind<double, decltype(dh)> dd;
-  const auto byte = hn::Set(du, 0xFFu);
-  const auto r = hn::BitCast(di, hn::And(hn::ShiftRight<16>(words), byte));
-  const auto g = hn::BitCast(di, hn::And(hn::ShiftRight<8>(words), byte));
-  const auto b = hn::BitCast(di, hn::And(words, byte));
-  const auto half = [&](hn::Vec<decltype(dh)> rh, hn::Vec<decltype(dh)> gh, hn::Vec<decltype(dh)> bh) {
-    const auto redPart = hn::Mul(hn::PromoteTo(dd, rh), hn::Set(dd, 0.3));
-    const auto greenPart = hn::Mul(hn::PromoteTo(dd, gh), hn::Set(dd, 0.59));
-    const auto bluePart = hn::Mul(hn::PromoteTo(dd, bh), hn::Set(dd, 0.11));
-    return hn::DemoteTo(dh, hn::Add(hn::Add(redPart, greenPart), bluePart));
-  };
-  const auto low = half(hn::LowerHalf(dh, r), hn::LowerHalf(dh, g), hn::LowerHalf(dh, b));
-  const auto high = half(hn::UpperHalf(dh, r), hn::UpperHalf(dh, g), hn::UpperHalf(dh, b));
-  return hn::Combine(di, high, low);
-#else
-  alignas(64) uint32_t lanes[hn::MaxLanes(WordTag())];
-  hn::Store(words, du, lanes);
-  for (size_t l = 0; l < hn::Lanes(du); ++l) lanes[l] = uint32_t(grayLevelOf(lanes[l]));
-  return hn::BitCast(di, hn::Load(du, lanes));
-#endif
-}
-
 // The dodge on lanes, g and b 0-255. The integer quotient (b g) / (255 - b) comes from a
 // single-precision division, which gives it exactly: the numerator n is below 2^16 and
 // the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
@@ -396,7 +369,7 @@ void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
   const size_t lanes = hn::Lanes(du);
   size_t i = 0;
   for (; n - i >= lanes; i += lanes) {
-    const LevelVec g = grayLevelsOf(du, hn::LoadU(du, pixels + i));
+    const LevelVec g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
     hn::StoreU(hn::BitCast(du, g), du, out + i);
     hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + i);
   }
