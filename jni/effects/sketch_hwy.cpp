@@ -43,15 +43,18 @@ inline void setFloat(Argb* p, float f) { std::memcpy(p, &f, sizeof f); }
 using BlurTag = hn::CappedTag<float, 16>;
 constexpr size_t kMaxBlurLanes = hn::MaxLanes(BlurTag());
 
-// Six vectors per block keep six independent sums in flight at each tap, enough to
-// cover the latency of the adds; with the products they fit in sixteen registers.
-constexpr int kGroups = 6;
+// A block of lines is blurred together, at most 64 lanes of them: their ring (below)
+// is then at most 32 KB, which stays in the first-level cache while each position reads
+// its 121 slots; wider blocks spill to the second level and are slower. Within that,
+// the more vectors the better, as each is an independent chain of adds: eight of up to
+// eight lanes (which with the products still fit in sixteen registers), four of sixteen.
+constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
 // is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
 // position p lives in slot p % 128, slot s holding its G vectors at s G L.
 constexpr int32_t kRing = 128;
-constexpr size_t kRingFloats = size_t(kRing) * kGroups * kMaxBlurLanes;
+constexpr size_t kRingFloats = size_t(kRing) * kBlockLanes;
 
 inline size_t slotOf(int32_t position, size_t span) { return size_t(position & (kRing - 1)) * span; }
 
@@ -98,7 +101,7 @@ class EdgeSums {
 // than an array because SVE's vector types cannot form arrays.
 template <int G, class D, class V = hn::Vec<D>>
 HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, size_t span, const float* HWY_RESTRICT w,
-                        int32_t count, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5) {
+                        int32_t count, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
   const size_t L = hn::Lanes(d);
   for (int32_t t = 0; t < count; ++t, slot += span) {
     const V k = hn::Set(d, w[t]);
@@ -108,6 +111,8 @@ HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, size_t span, const 
     if constexpr (G > 3) a3 = hn::Add(a3, hn::Mul(hn::Load(d, slot + 3 * L), k));
     if constexpr (G > 4) a4 = hn::Add(a4, hn::Mul(hn::Load(d, slot + 4 * L), k));
     if constexpr (G > 5) a5 = hn::Add(a5, hn::Mul(hn::Load(d, slot + 5 * L), k));
+    if constexpr (G > 6) a6 = hn::Add(a6, hn::Mul(hn::Load(d, slot + 6 * L), k));
+    if constexpr (G > 7) a7 = hn::Add(a7, hn::Mul(hn::Load(d, slot + 7 * L), k));
   }
 }
 
@@ -137,14 +142,15 @@ HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float
   const size_t span = G * L;
   const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
   const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
-  V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d), a4 = hn::Zero(d), a5 = hn::Zero(d);
+  V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
+  V a4 = hn::Zero(d), a5 = hn::Zero(d), a6 = hn::Zero(d), a7 = hn::Zero(d);
   // The taps' slots run contiguously up to the end of the ring and on from its start.
   const int32_t first = (i + lo) & (kRing - 1);
   const int32_t taps = hi - lo + 1;
   const int32_t before = taps < kRing - first ? taps : kRing - first;
   const float* w = k + lo + kSketchReach;
-  addTaps<G>(d, ring + size_t(first) * span, span, w, before, a0, a1, a2, a3, a4, a5);
-  addTaps<G>(d, ring, span, w + before, taps - before, a0, a1, a2, a3, a4, a5);
+  addTaps<G>(d, ring + size_t(first) * span, span, w, before, a0, a1, a2, a3, a4, a5, a6, a7);
+  addTaps<G>(d, ring, span, w + before, taps - before, a0, a1, a2, a3, a4, a5, a6, a7);
   float* out = ring + slotOf(i, span);
   hn::Store(truncatedQuotient(d, a0, z), d, out);
   if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + L);
@@ -152,6 +158,8 @@ HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float
   if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * L);
   if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * L);
   if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * L);
+  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * L);
+  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * L);
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -380,26 +388,43 @@ void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
   }
 }
 
-void horizontalPass(PixelBuffer p, const float* k, float* ring) {
+template <int G>
+void horizontalPassIn(PixelBuffer p, const float* k, float* ring) {
   const BlurTag d;
   const EdgeSums z(p.width, k);
-  const int32_t block = int32_t(kGroups * hn::Lanes(d));
+  const int32_t block = int32_t(G * hn::Lanes(d));
   int32_t y0 = 0;
-  for (; p.height - y0 >= block; y0 += block) blurRows<kGroups>(d, RowBlock{p, y0, block}, k, z, ring);
-  if (y0 < p.height) blurLastRows<kGroups>(d, RowBlock{p, y0, p.height - y0}, k, z, ring);
+  for (; p.height - y0 >= block; y0 += block) blurRows<G>(d, RowBlock{p, y0, block}, k, z, ring);
+  if (y0 < p.height) blurLastRows<G>(d, RowBlock{p, y0, p.height - y0}, k, z, ring);
 }
 
-void verticalPass(PixelBuffer p, const float* k, float* ring) {
+template <int G>
+void verticalPassIn(PixelBuffer p, const float* k, float* ring) {
   const BlurTag d;
   const EdgeSums z(p.height, k);
   int32_t x0 = 0;
-  blurColumnBlocks<kGroups>(d, p, x0, k, z, ring);
-  blurColumnBlocks<2>(d, p, x0, k, z, ring);
+  blurColumnBlocks<G>(d, p, x0, k, z, ring);
+  if constexpr (G > 4) blurColumnBlocks<4>(d, p, x0, k, z, ring);
+  if constexpr (G > 2) blurColumnBlocks<2>(d, p, x0, k, z, ring);
   blurColumnBlocks<1>(d, p, x0, k, z, ring);
   // Narrower vectors for the columns left over where the blur's vectors are long.
   if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, x0, k, z, ring);
   if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, x0, k, z, ring);
   for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
+}
+
+// The two passes with as many vectors per block as the lanes allow (SVE's lane count is
+// known only when the code runs).
+void blurPasses(PixelBuffer p, const float* k, float* ring) {
+  if constexpr (kMaxBlurLanes >= 16) {
+    if (hn::Lanes(BlurTag()) >= 16) {
+      horizontalPassIn<4>(p, k, ring);
+      verticalPassIn<4>(p, k, ring);
+      return;
+    }
+  }
+  horizontalPassIn<8>(p, k, ring);
+  verticalPassIn<8>(p, k, ring);
 }
 
 // The blurred levels back to integers, and the dodge, in one pass.
@@ -427,8 +452,7 @@ void sketchPixels(Argb* out, PixelBuffer p) {
   float k[kSketchTaps];
   buildSketchKernel(k);
   alignas(64) float ring[kRingFloats];
-  horizontalPass(p, k, ring);
-  verticalPass(p, k, ring);
+  blurPasses(p, k, ring);
   integersAndDodge(out, p.pixels, n);
 }
 

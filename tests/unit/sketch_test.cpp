@@ -196,16 +196,16 @@ TEST_P(SketchOnEveryTarget, WorkedPictures) {
   expectWorkedPictures(GetParam());
 }
 
-// Widths past the widest target's column block (6 vectors of 16 lanes) and its narrower
-// leftovers plus the reach, for the columns in lanes; heights past two such blocks of
+// Widths past the column blocks (64 lanes on the vector targets) and their narrower
+// leftovers plus the reach, for the columns in lanes; heights past three such blocks of
 // rows, for the rows in lanes; and a few larger pictures with every kind of leftover.
 TEST_P(SketchOnEveryTarget, MatchesTheReference) {
   const bmp::SketchFn fast = kernel();
   std::vector<std::pair<int, int>> sizes;
-  for (int w = 0; w <= 6 * 16 + 16 + 8 + 4 + bmp::kSketchReach / 2; ++w) {
+  for (int w = 0; w <= 64 + 32 + 16 + 8 + 4 + 3 + bmp::kSketchReach / 2; ++w) {
     for (int h : {0, 1, 3, 8, 13}) sizes.push_back({w, h});
   }
-  for (int h = 0; h <= 2 * 6 * 16 + 5; ++h) {
+  for (int h = 0; h <= 3 * 64 + 5; ++h) {
     for (int w : {1, 5, 61}) sizes.push_back({w, h});
   }
   for (auto s : {std::pair{61, 62}, {62, 61}, {121, 122}, {122, 121}, {200, 49}, {49, 200}, {7, 250},
