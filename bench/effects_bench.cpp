@@ -9,26 +9,25 @@
 #include "bench_util.h"
 #include "effects/effects.h"
 #include "effects/effects_hwy.h"
+#include "effects/sketch_hwy.h"
 #include "simd/targets.h"
 
 namespace {
 
-using bmp::cpu::Level;
 using bmp::simd::Target;
 
 enum class Effect { Relief, Stroke, Sketch };
 
-// Relief and stroke: the kernel of `target` (the reference form for Target::Reference);
-// the sketch: the path of `level` (Level::Scalar runs the reference form).
-void run(benchmark::State& state, Effect effect, Level level, Target target, bench::Size size, bool flat) {
+// The kernel of `target` (the reference form for Target::Reference).
+void run(benchmark::State& state, Effect effect, Target target, bench::Size size, bool flat) {
   const std::vector<uint32_t> input =
       flat ? bench::flatPhoto(size.width, size.height) : bench::photo(size.width, size.height);
   std::vector<uint32_t> pixels = input;
   std::vector<uint32_t> out(pixels.size());
   const bmp::PixelBuffer p{pixels.data(), size.width, size.height};
-  const bool fast = level != Level::Scalar;
   const auto relief = bmp::simd::kernelFor(bmp::kReliefPicture, &bmp::convertReliefReference, target);
   const auto stroke = bmp::simd::kernelFor(bmp::kStrokePicture, &bmp::convertStrokeReference, target);
+  const auto sketch = bmp::simd::kernelFor(bmp::kSketchPixels, &bmp::convertSketchReference, target);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(pixels.data(), input.data(), input.size() * sizeof(uint32_t));
@@ -41,7 +40,7 @@ void run(benchmark::State& state, Effect effect, Level level, Target target, ben
         stroke(p, out.data(), true);
         break;
       case Effect::Sketch:
-        fast ? bmp::convertSketch(out.data(), p, level) : bmp::convertSketchReference(out.data(), p);
+        sketch(out.data(), p);
         break;
     }
     benchmark::DoNotOptimize(pixels.data());
@@ -61,29 +60,24 @@ const bool registered = [] {
   for (const auto& e : effects) {
     for (const bench::Size& s : bench::kPictureSizes) {
       const std::string dims = std::to_string(s.width) + "x" + std::to_string(s.height);
-      const auto add = [&](const std::string& path, bool fast, Level level, Target target) {
+      const auto add = [&](const std::string& path, bool fast, Target target) {
         auto* b = benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims).c_str(),
-                                               run, e.effect, level, target, s, false);
+                                               run, e.effect, target, s, false);
         b->Unit(benchmark::kMillisecond);
         if (e.effect == Effect::Sketch && !fast && s.width * s.height > 4000000) b->Iterations(1);
         if (fast) {
           benchmark::RegisterBenchmark((std::string("effects/") + e.name + "/" + path + "/" + dims + "/flat").c_str(),
-                                       run, e.effect, level, target, s, true)
+                                       run, e.effect, target, s, true)
               ->Unit(benchmark::kMillisecond);
         }
       };
-      if (e.effect == Effect::Sketch) {
-        for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
-          if (!bmp::cpu::runs(level)) continue;
-          const bool fast = level != Level::Scalar;
-          add(fast ? std::string("fast_") + bmp::cpu::name(level) : "reference", fast, level, Target::Reference);
-        }
-        continue;
-      }
       for (Target target : targets) {
         if (!bmp::simd::targetRuns(target)) continue;
-        const bool fast = target != Target::Reference;
-        add(bmp::simd::targetName(target), fast, Level::Scalar, target);
+        // The sketch's portable one-lane forms take seconds at the larger sizes and show
+        // nothing the vector targets do not.
+        const bool portable = target == Target::Scalar || target == Target::Emu128;
+        if (e.effect == Effect::Sketch && portable) continue;
+        add(bmp::simd::targetName(target), target != Target::Reference, target);
       }
     }
   }

@@ -2,14 +2,13 @@
 //
 // Each effect has a straightforward reference form, written exactly as the effect is
 // defined (visiting order, in-place dependencies and all), and a fast form that gives
-// the same bits: relief and stroke as kernels per target (effects_hwy.h); the sketch
-// takes the vector level explicitly so that tests can run every path the processor has,
-// Level::Scalar running the reference form.
+// the same bits: relief and stroke as kernels per target (effects_hwy.h), the sketch's
+// in sketch_hwy.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "cpu.h"
 #include "pixel.h"
 
 namespace bmp {
@@ -48,16 +47,14 @@ float buildSketchWeights(float weights[121]);
 uint32_t colourDodge(uint32_t g, uint32_t b);
 
 // out[i] = opaque gray word of colourDodge(out[i], blurred[i]) for i < n, every value
-// 0-255; the vector levels run the same blend in lanes.
-void colourDodgePixels(Argb* out, const Argb* blurred, size_t n, cpu::Level level);
+// 0-255: the straightforward loop (kDodgeWords in effects/sketch_hwy.h has the lanes).
+void colourDodgePixels(Argb* out, const Argb* blurred, size_t n);
 
 // `pixels` (the input, overwritten with the blurred inverted gray levels as plain
 // integers 0-255) and `out` (width x height words, incoming content never read, ends
-// holding opaque gray words).
+// holding opaque gray words). convertSketch runs the active target's kernel
+// (kSketchPixels in effects/sketch_hwy.h), the reference form on the reference target.
 void convertSketchReference(Argb* out, PixelBuffer pixels);
-void convertSketch(Argb* out, PixelBuffer pixels, cpu::Level level);
-inline void convertSketch(Argb* out, PixelBuffer pixels) {
-  convertSketch(out, pixels, cpu::best());
-}
+void convertSketch(Argb* out, PixelBuffer pixels);
 
 }  // namespace bmp

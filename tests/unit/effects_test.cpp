@@ -1,6 +1,7 @@
-// Relief, edge stroke and pencil sketch on plain buffers: hand-worked pictures against
-// the reference forms, and every vector target (relief, stroke) or path (sketch) against
-// the reference on random pictures.
+// Relief and edge stroke on plain buffers: hand-worked pictures against the reference
+// forms, and every vector target against the reference on random pictures; the three
+// effects' native methods through a fake JNI environment (the sketch's algorithm in
+// sketch_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +18,6 @@ namespace {
 
 using bmp::Argb;
 using bmp::PixelBuffer;
-using bmp::cpu::Level;
 using Words = std::vector<Argb>;
 
 constexpr Argb kWhite = 0xFFFFFFFFu;
@@ -48,14 +48,6 @@ Words mixedPicture(int width, int height, uint32_t seed) {
     }
   }
   return p;
-}
-
-std::vector<Level> fastLevels() {
-  std::vector<Level> levels;
-  for (Level l : {Level::Sse2, Level::Avx2, Level::Neon}) {
-    if (bmp::cpu::runs(l)) levels.push_back(l);
-  }
-  return levels;
 }
 
 // ---- Relief ----------------------------------------------------------------------
@@ -309,146 +301,6 @@ TEST_P(StrokeKernels, RandomPicturesMatchTheReference) {
 }
 
 BMP_INSTANTIATE_FOR_EVERY_TARGET(StrokeKernels);
-
-// ---- Pencil sketch ---------------------------------------------------------------
-
-struct SketchRun {
-  Words out, blurred;
-};
-
-SketchRun sketch(Words p, int width, int height, Level level = Level::Scalar,
-                 Argb outFill = 0x12345678u) {
-  Words out(p.size(), outFill);
-  if (level == Level::Scalar) {
-    bmp::convertSketchReference(out.data(), PixelBuffer{p.data(), width, height});
-  } else {
-    bmp::convertSketch(out.data(), PixelBuffer{p.data(), width, height}, level);
-  }
-  return {out, p};
-}
-
-TEST(SketchKernel, WeightsAndNormalisation) {
-  float w[121], k[121];
-  const float sum = bmp::buildSketchWeights(w);
-  EXPECT_EQ(w[60], 0.019947113f);
-  EXPECT_EQ(sum, 0.99751621f);
-  std::memset(k, 0x7F, sizeof k);  // what the array held before never matters
-  bmp::buildSketchKernel(k);
-  EXPECT_EQ(k[60], 0.019996781f);
-  EXPECT_EQ(k[0], 0.00022214428f);
-  float z = 0.0f;
-  for (int i = 0; i < 121; ++i) {
-    EXPECT_EQ(k[i], k[120 - i]) << i;
-    EXPECT_EQ(k[i], w[i] / sum) << i;
-    z = z + k[i];
-  }
-  EXPECT_EQ(z, 0.99999994f);  // the interior renormalisation is not 1
-}
-
-// For b < 255 the dodge is also min(255, g * 255 / (255 - b)); at 255 it gives black.
-TEST(ColourDodge, EveryPair) {
-  for (uint32_t g = 0; g < 256; ++g) {
-    for (uint32_t b = 0; b < 255; ++b) {
-      const uint32_t r = g + (b * g) / (255 - b);
-      const uint32_t alt = (g * 255) / (255 - b);
-      ASSERT_EQ(bmp::colourDodge(g, b), r > 255 ? 255 : r) << g << " " << b;
-      ASSERT_EQ(bmp::colourDodge(g, b), alt > 255 ? 255 : alt) << g << " " << b;
-    }
-    EXPECT_EQ(bmp::colourDodge(g, 255), 0u) << g;
-  }
-}
-
-TEST(ColourDodge, EveryPairOnEveryPath) {
-  Words gray(256 * 256), blurred(256 * 256), expected(256 * 256);
-  for (uint32_t i = 0; i < gray.size(); ++i) {
-    gray[i] = i & 0xFF;
-    blurred[i] = i >> 8;
-    expected[i] = 0xFF000000u | bmp::colourDodge(gray[i], blurred[i]) * 0x010101u;
-  }
-  for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
-    if (!bmp::cpu::runs(level)) continue;
-    Words out = gray;
-    bmp::colourDodgePixels(out.data(), blurred.data(), out.size(), level);
-    EXPECT_EQ(out, expected) << bmp::cpu::name(level);
-  }
-}
-
-TEST(Sketch, WorkedPictures) {
-  struct Case {
-    const char* name;
-    int width, height;
-    Words in, out, blurred;
-  };
-  const Case cases[] = {
-      {"1 x 1 white", 1, 1, {kWhite}, {kWhite}, {0}},
-      {"3 x 1", 3, 1, {0xFF282828, 0xFF808080, kWhite}, {0xFF464646, 0xFFB9B9B9, kWhite}, {114, 80, 64}},
-      {"9 x 4 of 128", 9, 4, Words(36, 0xFF808080), Words(36, kWhite), Words(36, 128)},
-      // Blurred 255 at a black pixel: no value for the dodge, black given.
-      {"1 x 1 black", 1, 1, {kBlack}, {kBlack}, {255}},
-      {"7 x 5 black", 7, 5, Words(35, kBlack), Words(35, kBlack), Words(35, 255)},
-      {"transparent input comes out opaque", 2, 1, {0x00FFFFFF, 0x00FFFFFF}, {kWhite, kWhite}, {0, 0}},
-      {"empty", 0, 3, {}, {}, {}},
-  };
-  for (const Case& c : cases) {
-    const SketchRun r = sketch(c.in, c.width, c.height);
-    EXPECT_EQ(r.out, c.out) << c.name;
-    EXPECT_EQ(r.blurred, c.blurred) << c.name;
-  }
-}
-
-// A flat picture does not stay flat: the in-place passes and the truncations leave
-// 155 in the upper left, 154 and 153 towards the lower right.
-TEST(Sketch, FlatPictureComesOutUneven) {
-  const SketchRun r = sketch(Words(35, 0xFF646464), 7, 5);
-  const Words blurred = {155, 155, 155, 155, 154, 154, 154,  //
-                         155, 155, 155, 155, 154, 154, 154,  //
-                         155, 155, 155, 155, 154, 154, 154,  //
-                         155, 155, 155, 155, 153, 153, 153,  //
-                         154, 154, 154, 154, 153, 153, 153};
-  EXPECT_EQ(r.blurred, blurred);
-  for (size_t i = 0; i < r.out.size(); ++i) {
-    const uint32_t expected = blurred[i] == 155 ? 255 : blurred[i] == 154 ? 252 : 250;
-    EXPECT_EQ(r.out[i], gray(expected)) << i;
-    EXPECT_EQ(r.out[i], gray(bmp::colourDodge(100, blurred[i]))) << i;
-  }
-}
-
-TEST(Sketch, LargeBlackPictureBlursTo253) {
-  const SketchRun r = sketch(Words(130 * 130, kBlack), 130, 130);
-  EXPECT_EQ(r.blurred, Words(130 * 130, 253));
-  EXPECT_EQ(r.out, Words(130 * 130, kBlack));
-}
-
-TEST(Sketch, WhatOutHeldNeverMatters) {
-  const Words in = randomPicture(11 * 6, 9);
-  EXPECT_EQ(sketch(in, 11, 6, Level::Scalar, 0).out, sketch(in, 11, 6, Level::Scalar, 0xFFFFFFFF).out);
-}
-
-TEST(Sketch, FastPathsMatchTheReference) {
-  std::vector<std::pair<int, int>> sizes;
-  // Widths past three vector lengths plus the reach for the columns in lanes, heights
-  // past two blocks of rows for the rows in lanes.
-  for (int w = 0; w <= 3 * 8 + bmp::kSketchReach; ++w) {
-    for (int h : {0, 1, 3, 8, 13}) sizes.push_back({w, h});
-  }
-  for (int h = 0; h <= 2 * 48 + 5; ++h) {
-    for (int w : {1, 5, 61}) sizes.push_back({w, h});
-  }
-  for (auto s : {std::pair{61, 62}, {62, 61}, {121, 122}, {122, 121}, {200, 49}, {49, 200},
-                 {7, 250}, {250, 7}, {123, 97}, {3, 301}, {301, 3}, {243, 5}}) {
-    sizes.push_back(s);
-  }
-  uint32_t seed = 500;
-  for (auto [w, h] : sizes) {
-    const Words in = mixedPicture(w, h, seed++);
-    const SketchRun expected = sketch(in, w, h);
-    for (Level level : fastLevels()) {
-      const SketchRun fast = sketch(in, w, h, level, 0xA5A5A5A5u);
-      ASSERT_EQ(fast.blurred, expected.blurred) << bmp::cpu::name(level) << " " << w << "x" << h;
-      ASSERT_EQ(fast.out, expected.out) << bmp::cpu::name(level) << " " << w << "x" << h;
-    }
-  }
-}
 
 }  // namespace
 

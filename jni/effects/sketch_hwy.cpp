@@ -1,0 +1,469 @@
+// The pencil sketch's vector form, compiled for every Highway target.
+//
+// Gray and inverted gray in lanes (the library's one vector gray level); the horizontal blur with independent rows in the
+// lanes (squares of four rows by four positions transposed into a ring of the last 128
+// positions); the vertical blur with adjacent columns in the lanes; the dodge in integer
+// lanes, fused with turning the blurred levels back into integers. Every lane adds its
+// taps in the reference's order, each product rounded before it is added (no fused
+// multiply-add is ever used), so each lane gives the reference's bits.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "effects/sketch_hwy.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+#include "simd/gray_level-inl.h"
+
+#include <cstring>
+
+#include "effects/effects.h"
+#include "effects/sketch_hwy.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// While the blur runs, the elements of `pixels` hold the plain levels as float bit
+// patterns (every level is a small integer, so the float is exact); the dodge loop turns
+// them back into integers.
+//
+// armv7's NEON unit flushes subnormal floats to zero, which the blur lanes never see:
+// every value is 0 or an integer 1-255 and every weight is at least k(60) = 2.2e-4, so
+// each product is 0 or at least 2.2e-4; the sums add non-negative terms, so they are 0
+// or at least their largest term; and A / Z with 0 < Z < 1 is 0 or at least A. All of
+// them are 0 or normal numbers, where NEON rounds exactly as the scalar unit does.
+inline float floatAt(const Argb* p) {
+  float f;
+  std::memcpy(&f, p, sizeof f);
+  return f;
+}
+inline void setFloat(Argb* p, float f) { std::memcpy(p, &f, sizeof f); }
+
+// The blur's vectors: up to 16 lanes, so that the ring below has a fixed size on every
+// target (SVE's vectors may be longer).
+using BlurTag = hn::CappedTag<float, 16>;
+constexpr size_t kMaxBlurLanes = hn::MaxLanes(BlurTag());
+
+// A block of lines is blurred together, at most 64 lanes of them: their ring (below)
+// is then at most 32 KB, which stays in the first-level cache while each position reads
+// its 121 slots; wider blocks spill to the second level and are slower. Within that,
+// the more vectors the better, as each is an independent chain of adds: eight of up to
+// eight lanes (which with the products still fit in sixteen registers), four of sixteen.
+constexpr size_t kBlockLanes = 64;
+
+// A window of a line's elements for G x L independent lines at once (lane l of vector g
+// is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
+// position p lives in slot p % 128, slot s holding its G vectors at s G L.
+constexpr int32_t kRing = 128;
+constexpr size_t kRingFloats = size_t(kRing) * kBlockLanes;
+
+inline size_t slotOf(int32_t position, size_t span) { return size_t(position & (kRing - 1)) * span; }
+
+// Z of every position of a line of n elements: the single-precision sum, in increasing
+// offset order, of the weights whose taps fall inside the line. Only the first and the
+// last 60 positions differ from the full sum; short lines are tabled whole.
+class EdgeSums {
+ public:
+  EdgeSums(int32_t n, const float* k) : n_(n) {
+    if (n <= kWhole) {
+      for (int32_t i = 0; i < n; ++i) whole_[i] = sumAt(i, k);
+    } else {
+      for (int32_t d = 0; d < kSketchReach; ++d) {
+        head_[d] = sumAt(d, k);
+        tail_[d] = sumAt(n - 1 - d, k);
+      }
+      full_ = sumAt(kSketchReach, k);
+    }
+  }
+  float at(int32_t i) const {
+    if (n_ <= kWhole) return whole_[i];
+    if (i < kSketchReach) return head_[i];
+    if (n_ - 1 - i < kSketchReach) return tail_[n_ - 1 - i];
+    return full_;
+  }
+
+ private:
+  static constexpr int32_t kWhole = 4 * kSketchReach;
+  float sumAt(int32_t i, const float* k) const {
+    float z = 0.0f;
+    for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+      if (i + o >= 0 && i + o < n_) z = z + k[o + kSketchReach];
+    }
+    return z;
+  }
+  int32_t n_;
+  float full_ = 0.0f;
+  float head_[kSketchReach] = {}, tail_[kSketchReach] = {};
+  float whole_[kWhole] = {};
+};
+
+// a_g += slot_g * w for `count` consecutive slots from `slot` (span floats apart), one
+// tap at a time in increasing offset order. The sums are separate variables rather
+// than an array because SVE's vector types cannot form arrays.
+template <int G, class D, class V = hn::Vec<D>>
+HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, size_t span, const float* HWY_RESTRICT w,
+                        int32_t count, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
+  const size_t L = hn::Lanes(d);
+  for (int32_t t = 0; t < count; ++t, slot += span) {
+    const V k = hn::Set(d, w[t]);
+    a0 = hn::Add(a0, hn::Mul(hn::Load(d, slot), k));
+    if constexpr (G > 1) a1 = hn::Add(a1, hn::Mul(hn::Load(d, slot + L), k));
+    if constexpr (G > 2) a2 = hn::Add(a2, hn::Mul(hn::Load(d, slot + 2 * L), k));
+    if constexpr (G > 3) a3 = hn::Add(a3, hn::Mul(hn::Load(d, slot + 3 * L), k));
+    if constexpr (G > 4) a4 = hn::Add(a4, hn::Mul(hn::Load(d, slot + 4 * L), k));
+    if constexpr (G > 5) a5 = hn::Add(a5, hn::Mul(hn::Load(d, slot + 5 * L), k));
+    if constexpr (G > 6) a6 = hn::Add(a6, hn::Mul(hn::Load(d, slot + 6 * L), k));
+    if constexpr (G > 7) a7 = hn::Add(a7, hn::Mul(hn::Load(d, slot + 7 * L), k));
+  }
+}
+
+// A / Z truncated toward zero, as a float again. 0 <= A / Z < 256 (no value exceeds 255
+// and Z is the sum of the weights A used), so the conversion is always defined.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V truncatedQuotient(D d, V a, float z) {
+#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
+  // armv7's NEON has no division; Highway refines a reciprocal estimate there, which is
+  // not the correctly rounded quotient, so the scalar unit divides each lane.
+  alignas(64) float lanes[kMaxBlurLanes];
+  hn::Store(a, d, lanes);
+  for (size_t l = 0; l < hn::Lanes(d); ++l) lanes[l] = float(int32_t(lanes[l] / z));
+  return hn::Load(d, lanes);
+#else
+  const hn::RebindToSigned<D> di;
+  return hn::ConvertTo(d, hn::ConvertTo(di, hn::Div(a, hn::Set(d, z))));
+#endif
+}
+
+// One blurred position i of a line of n for every lane of the G vectors: the in-range
+// taps, then A / Z truncated, written into the position's own slot.
+template <int G, class D>
+HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float* k, float z) {
+  using V = hn::Vec<D>;
+  const size_t L = hn::Lanes(d);
+  const size_t span = G * L;
+  const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
+  const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
+  V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
+  V a4 = hn::Zero(d), a5 = hn::Zero(d), a6 = hn::Zero(d), a7 = hn::Zero(d);
+  // The taps' slots run contiguously up to the end of the ring and on from its start.
+  const int32_t first = (i + lo) & (kRing - 1);
+  const int32_t taps = hi - lo + 1;
+  const int32_t before = taps < kRing - first ? taps : kRing - first;
+  const float* w = k + lo + kSketchReach;
+  addTaps<G>(d, ring + size_t(first) * span, span, w, before, a0, a1, a2, a3, a4, a5, a6, a7);
+  addTaps<G>(d, ring, span, w + before, taps - before, a0, a1, a2, a3, a4, a5, a6, a7);
+  float* out = ring + slotOf(i, span);
+  hn::Store(truncatedQuotient(d, a0, z), d, out);
+  if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + L);
+  if constexpr (G > 2) hn::Store(truncatedQuotient(d, a2, z), d, out + 2 * L);
+  if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * L);
+  if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * L);
+  if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * L);
+  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * L);
+  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * L);
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Squares of four lines by four positions go in and out of the ring transposed, in
+// 128-bit vectors, whatever the blur's vector length (a multiple of four lanes on every
+// target but the one-lane one).
+constexpr bool kSquares = true;
+using QuadTag = hn::FixedTag<float, 4>;
+
+// Lane j of m_i trades places with lane i of m_j. Pure permutations, so the values pass
+// through unchanged.
+template <class V>
+HWY_INLINE void transpose4(QuadTag d4, V& m0, V& m1, V& m2, V& m3) {
+  const V t0 = hn::InterleaveLower(d4, m0, m1);  // m0[0] m1[0] m0[1] m1[1]
+  const V t1 = hn::InterleaveUpper(d4, m0, m1);  // m0[2] m1[2] m0[3] m1[3]
+  const V t2 = hn::InterleaveLower(d4, m2, m3);
+  const V t3 = hn::InterleaveUpper(d4, m2, m3);
+  m0 = hn::ConcatLowerLower(d4, t2, t0);  // m0[0] m1[0] m2[0] m3[0]
+  m1 = hn::ConcatUpperUpper(d4, t2, t0);
+  m2 = hn::ConcatLowerLower(d4, t3, t1);
+  m3 = hn::ConcatUpperUpper(d4, t3, t1);
+}
+#else
+constexpr bool kSquares = false;
+#endif
+
+// The lines of a block of rows: row r of the block is row y0 + r of the picture; the
+// block's lanes beyond `rows` are lines of zeros, never read from or written to memory.
+struct RowBlock {
+  PixelBuffer p;
+  int32_t y0, rows;
+  Argb* row(size_t r) const { return p.pixels + p.index(0, y0 + int32_t(r)); }
+};
+
+// Positions [x0, x0 + 4) of every line of the block into their ring slots.
+template <int G>
+HWY_INLINE void loadSquares(const RowBlock& b, int32_t x0, float* ring, size_t span) {
+#if HWY_TARGET != HWY_SCALAR
+  const QuadTag d4;
+  const hn::RebindToUnsigned<QuadTag> du4;
+  const auto quad = [&](size_t r) {
+    return r < size_t(b.rows) ? hn::BitCast(d4, hn::LoadU(du4, b.row(r) + x0)) : hn::Zero(d4);
+  };
+  float* s0 = ring + slotOf(x0, span);
+  for (size_t r0 = 0; r0 < span; r0 += 4) {
+    auto m0 = quad(r0), m1 = quad(r0 + 1), m2 = quad(r0 + 2), m3 = quad(r0 + 3);
+    transpose4(d4, m0, m1, m2, m3);
+    hn::StoreU(m0, d4, s0 + r0);
+    hn::StoreU(m1, d4, s0 + span + r0);
+    hn::StoreU(m2, d4, s0 + 2 * span + r0);
+    hn::StoreU(m3, d4, s0 + 3 * span + r0);
+  }
+#else
+  (void)b, (void)x0, (void)ring, (void)span;
+#endif
+}
+
+// The blurred positions [x0, x0 + 4) of the block's rows back into the picture.
+template <int G>
+HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, size_t span) {
+#if HWY_TARGET != HWY_SCALAR
+  const QuadTag d4;
+  const hn::RebindToUnsigned<QuadTag> du4;
+  const float* s0 = ring + slotOf(x0, span);
+  for (size_t r0 = 0; r0 < span && r0 < size_t(b.rows); r0 += 4) {
+    auto m0 = hn::LoadU(d4, s0 + r0), m1 = hn::LoadU(d4, s0 + span + r0);
+    auto m2 = hn::LoadU(d4, s0 + 2 * span + r0), m3 = hn::LoadU(d4, s0 + 3 * span + r0);
+    transpose4(d4, m0, m1, m2, m3);
+    hn::StoreU(hn::BitCast(du4, m0), du4, b.row(r0) + x0);
+    if (r0 + 1 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m1), du4, b.row(r0 + 1) + x0);
+    if (r0 + 2 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m2), du4, b.row(r0 + 2) + x0);
+    if (r0 + 3 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m3), du4, b.row(r0 + 3) + x0);
+  }
+#else
+  (void)b, (void)x0, (void)ring, (void)span;
+#endif
+}
+
+// The horizontal pass over the block's rows (at most G L). Each row depends on itself
+// only, so the rows go into the lanes; along a row every position reads the already
+// blurred positions to its left. Positions go in and out of the ring four at a time in
+// squares, the last positions of a row that are fewer than four one by one. A position
+// is written back once blurred, and never read again from the picture, while the
+// positions read in ahead are still the originals.
+template <int G, class D>
+HWY_INLINE void blurRows(D d, const RowBlock& b, const float* k, const EdgeSums& z, float* ring) {
+  const size_t span = G * hn::Lanes(d);
+  const int32_t w = b.p.width;
+  const int32_t whole = kSquares ? w - w % 4 : 0;  // positions that go in and out in squares
+  int32_t loaded = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    while (loaded < w && loaded - x <= kSketchReach) {
+      if (loaded < whole) {
+        loadSquares<G>(b, loaded, ring, span);
+        loaded += 4;
+      } else {
+        float* e = ring + slotOf(loaded, span);
+        for (size_t r = 0; r < span; ++r) e[r] = r < size_t(b.rows) ? floatAt(b.row(r) + loaded) : 0.0f;
+        ++loaded;
+      }
+    }
+    blurPosition<G>(d, ring, x, w, k, z.at(x));
+    if (x < whole) {
+      if (x % 4 == 3) storeSquares<G>(b, x - 3, ring, span);
+    } else {
+      const float* e = ring + slotOf(x, span);
+      for (size_t r = 0; r < span && r < size_t(b.rows); ++r) setFloat(b.row(r) + x, e[r]);
+    }
+  }
+}
+
+// The last rows, fewer than a full block: as few vectors as hold them.
+template <int G, class D>
+HWY_INLINE void blurLastRows(D d, const RowBlock& b, const float* k, const EdgeSums& z, float* ring) {
+  if constexpr (G > 1) {
+    if (size_t(b.rows) <= hn::Lanes(d) * (G - 1)) return blurLastRows<G - 1>(d, b, k, z, ring);
+  }
+  blurRows<G>(d, b, k, z, ring);
+}
+
+// The vertical pass over G L adjacent columns from x0: the columns go into the lanes,
+// and down each column every row reads the already blurred rows above it.
+template <int G, class D>
+HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z, float* ring) {
+  const hn::RebindToUnsigned<D> du;
+  const size_t L = hn::Lanes(d);
+  const size_t span = G * L;
+  const int32_t h = p.height;
+  int32_t loaded = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (; loaded < h && loaded - y <= kSketchReach; ++loaded) {
+      float* e = ring + slotOf(loaded, span);
+      const Argb* src = &p.at(x0, loaded);
+      for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
+    }
+    blurPosition<G>(d, ring, y, h, k, z.at(y));
+    const float* e = ring + slotOf(y, span);
+    Argb* dst = &p.at(x0, y);
+    for (size_t g = 0; g < size_t(G); ++g) hn::StoreU(hn::BitCast(du, hn::Load(d, e + g * L)), du, dst + g * L);
+  }
+}
+
+// Blocks of G L columns from x0 while they fit; x0 ends at the first column left over.
+template <int G, class D>
+HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z,
+                                 float* ring) {
+  const int32_t block = int32_t(G * hn::Lanes(d));
+  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, x0, k, z, ring);
+}
+
+// A column too few for a vector of them, as the reference does it, on the floats.
+void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& z) {
+  for (int32_t y = 0; y < p.height; ++y) {
+    float a = 0.0f;
+    for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+      if (y + o < 0 || y + o >= p.height) continue;
+      a = a + floatAt(&p.at(x, y + o)) * k[o + kSketchReach];
+    }
+    setFloat(&p.at(x, y), float(int32_t(a / z.at(y))));
+  }
+}
+
+// ---- Gray levels and the dodge in integer lanes -------------------------------------
+
+using WordTag = hn::ScalableTag<uint32_t>;
+using LevelTag = hn::RebindToSigned<WordTag>;
+using LevelVec = hn::Vec<LevelTag>;
+
+// The dodge on lanes, g and b 0-255. The integer quotient (b g) / (255 - b) comes from a
+// single-precision division, which gives it exactly: the numerator n is below 2^16 and
+// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
+// least 1 / d from either neighbouring integer, while the rounding moves it by at most
+// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
+// a subnormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+HWY_INLINE hn::Vec<WordTag> dodgeWords(LevelVec g, LevelVec b) {
+  const LevelTag di;
+  const WordTag du;
+  const hn::Rebind<float, LevelTag> df;
+  const auto full = hn::Eq(b, hn::Set(di, 255));
+  const auto d = hn::Max(hn::Sub(hn::Set(di, 255), b), hn::Set(di, 1));
+  const auto n = hn::Mul(b, g);
+  auto q = hn::ConvertTo(di, hn::Div(hn::ConvertTo(df, n), hn::ConvertTo(df, d)));
+#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
+  // armv7's NEON has no division; Highway's refined reciprocal puts n / d within 0.02 of
+  // the true quotient, so q is off by at most one, and exact integer products set it right.
+  const auto one = hn::Set(di, 1);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(q, d), n), hn::Sub(q, one), q);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), d), n), q, hn::Add(q, one));
+#endif
+  const auto r = hn::BitCast(du, hn::IfThenZeroElse(full, hn::Min(hn::Add(g, q), hn::Set(di, 255))));
+  return hn::Or(hn::Or(hn::Set(du, kOpaqueBlack), r), hn::Or(hn::ShiftLeft<8>(r), hn::ShiftLeft<16>(r)));
+}
+
+Argb dodgeWord(uint32_t g, uint32_t b) { return kOpaqueBlack | colourDodge(g, b) * 0x010101u; }
+
+void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
+  const WordTag du;
+  const LevelTag di;
+  const size_t lanes = hn::Lanes(du);
+  size_t i = 0;
+  for (; n - i >= lanes; i += lanes) {
+    const auto g = hn::BitCast(di, hn::LoadU(du, out + i));
+    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + i));
+    hn::StoreU(dodgeWords(g, b), du, out + i);
+  }
+  for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
+}
+
+// ---- The whole sketch -----------------------------------------------------------------
+
+void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
+  const WordTag du;
+  const LevelTag di;
+  const hn::Rebind<float, LevelTag> df;
+  const size_t lanes = hn::Lanes(du);
+  size_t i = 0;
+  for (; n - i >= lanes; i += lanes) {
+    const LevelVec g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
+    hn::StoreU(hn::BitCast(du, g), du, out + i);
+    hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + i);
+  }
+  for (; i < n; ++i) {
+    const int32_t g = grayLevelOf(pixels[i]);
+    out[i] = uint32_t(g);
+    setFloat(pixels + i, float(255 - g));
+  }
+}
+
+template <int G>
+void horizontalPassIn(PixelBuffer p, const float* k, float* ring) {
+  const BlurTag d;
+  const EdgeSums z(p.width, k);
+  const int32_t block = int32_t(G * hn::Lanes(d));
+  int32_t y0 = 0;
+  for (; p.height - y0 >= block; y0 += block) blurRows<G>(d, RowBlock{p, y0, block}, k, z, ring);
+  if (y0 < p.height) blurLastRows<G>(d, RowBlock{p, y0, p.height - y0}, k, z, ring);
+}
+
+template <int G>
+void verticalPassIn(PixelBuffer p, const float* k, float* ring) {
+  const BlurTag d;
+  const EdgeSums z(p.height, k);
+  int32_t x0 = 0;
+  blurColumnBlocks<G>(d, p, x0, k, z, ring);
+  if constexpr (G > 4) blurColumnBlocks<4>(d, p, x0, k, z, ring);
+  if constexpr (G > 2) blurColumnBlocks<2>(d, p, x0, k, z, ring);
+  blurColumnBlocks<1>(d, p, x0, k, z, ring);
+  // Narrower vectors for the columns left over where the blur's vectors are long.
+  if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, x0, k, z, ring);
+  if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, x0, k, z, ring);
+  for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
+}
+
+// The two passes with as many vectors per block as the lanes allow (SVE's lane count is
+// known only when the code runs).
+void blurPasses(PixelBuffer p, const float* k, float* ring) {
+  if constexpr (kMaxBlurLanes >= 16) {
+    if (hn::Lanes(BlurTag()) >= 16) {
+      horizontalPassIn<4>(p, k, ring);
+      verticalPassIn<4>(p, k, ring);
+      return;
+    }
+  }
+  horizontalPassIn<8>(p, k, ring);
+  verticalPassIn<8>(p, k, ring);
+}
+
+// The blurred levels back to integers, and the dodge, in one pass.
+void integersAndDodge(Argb* out, Argb* pixels, size_t n) {
+  const WordTag du;
+  const LevelTag di;
+  const hn::Rebind<float, LevelTag> df;
+  const size_t lanes = hn::Lanes(du);
+  size_t i = 0;
+  for (; n - i >= lanes; i += lanes) {
+    const LevelVec b = hn::ConvertTo(di, hn::BitCast(df, hn::LoadU(du, pixels + i)));
+    hn::StoreU(hn::BitCast(du, b), du, pixels + i);
+    hn::StoreU(dodgeWords(hn::BitCast(di, hn::LoadU(du, out + i)), b), du, out + i);
+  }
+  for (; i < n; ++i) {
+    pixels[i] = uint32_t(floatAt(pixels + i));
+    out[i] = dodgeWord(out[i], pixels[i]);
+  }
+}
+
+void sketchPixels(Argb* out, PixelBuffer p) {
+  if (p.empty()) return;
+  const size_t n = p.count();
+  grayAndInverted(out, p.pixels, n);
+  float k[kSketchTaps];
+  buildSketchKernel(k);
+  alignas(64) float ring[kRingFloats];
+  blurPasses(p, k, ring);
+  integersAndDodge(out, p.pixels, n);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "simd/per_target.h"
+namespace bmp {
+const simd::PerTarget<SketchFn> kSketchPixels = BMP_PER_TARGET(sketchPixels);
+const simd::PerTarget<DodgeFn> kDodgeWords = BMP_PER_TARGET(dodgeWordsOf);
+}  // namespace bmp
+#endif
