@@ -32,9 +32,12 @@ void doDitherReference(PixelBuffer picture) {
       const int32_t err = old - now;
       if (err >= -stucki::kDroppedError && err <= stucki::kDroppedError) continue;
       for (const stucki::Tap& t : stucki::kTaps) {
-        // Compared as differences, so that no sum can pass the int32 range.
-        if ((t.dx < 0 && x < -t.dx) || (t.dx > 0 && w - 1 - x < t.dx) || h - 1 - y < t.dy) continue;
-        e[picture.index(x + t.dx, y + t.dy)] += t.k * err / stucki::kDivisor;
+        // Summed as unsigned: past INT32_MAX a column wraps to a negative one, which
+        // lies outside the picture as it should, and no signed sum overflows.
+        const int32_t nx = int32_t(uint32_t(x) + uint32_t(t.dx));
+        const int32_t ny = int32_t(uint32_t(y) + uint32_t(t.dy));
+        if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
+        e[picture.index(nx, ny)] += t.k * err / stucki::kDivisor;
       }
     }
   }
