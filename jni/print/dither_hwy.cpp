@@ -91,6 +91,7 @@ HWY_INLINE hn::VFromD<D> floorShare(D d, hn::VFromD<D> e) {
   constexpr int32_t c = stucki::kRecip42 * k;
   static_assert(c < 32768, "the multiplier is a 16-bit lane");
 #if HWY_TARGET == HWY_NEON
+  (void)d;
   // NEON's widening MulHigh takes three instructions; the doubling one takes one: for
   // even c, (2 e (c / 2)) >> 16 is the same floor, and no product saturates.
   if constexpr (c % 2 == 0) {

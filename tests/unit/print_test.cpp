@@ -226,6 +226,25 @@ TEST_P(DotMapKernel, MatchesTheReference) {
 
 BMP_INSTANTIATE_FOR_EVERY_TARGET(DotMapKernel);
 
+// BMPJNI_TARGET=reference: the range form dot by dot, and the dithering's own reference.
+TEST(PrintReferenceTarget, RangesAndDitherAgreeWithTheStraightforwardForms) {
+  std::mt19937 rng(19);
+  for (int32_t w : {0, 1, 7, 8, 9, 33, 100}) {
+    const int32_t h = 5, lineWidth = w + 3;
+    Words p(size_t(w) * size_t(h));
+    for (Argb& v : p) v = rng();
+    const Bytes map = dotMapReference(p, w, h, lineWidth);
+    Bytes out(map.size(), 0xEE);
+    bmp::convertArgbToGrayscaleRange(Target::Reference, p.data(), w, lineWidth, 0, out.size(), out.data());
+    EXPECT_EQ(out, map) << w;
+    const std::vector<int8_t> dots(map.begin(), map.end());
+    Bytes packed(dots.size(), 0xEE);
+    bmp::createRawMonochromeDataRange(Target::Reference, dots.data(), dots.size(), 0, dots.size(), packed.data());
+    EXPECT_EQ(packed, packReference(dots)) << w;
+    EXPECT_EQ(ditherOn(Target::Reference, p, w, h), ditherReference(p, w, h)) << w;
+  }
+}
+
 // ---- createRawMonochromeData ------------------------------------------------------------
 
 struct PackCase {
