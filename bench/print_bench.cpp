@@ -1,9 +1,10 @@
 // The print chain at printer, full-HD and 12-megapixel sizes: the straightforward forms
-// beside the optimised ones at every vector level this processor runs (items/s are pixels,
-// or dots for the packing), and the memcpy of the input bytes that bounds each step.
-// Names: print/<method>/<width>x<height>/<path>, path "reference", a level name, a level
-// name with "_chunked" (through an 8 KB buffer, as the native method fills its result),
-// or "memcpy".
+// beside the kernels of every vector target this processor runs (items/s are pixels, or
+// dots for the packing), and the memcpy of the input bytes that bounds each step.
+// Names: print/<method>/<width>x<height>/<path>, path "reference", a target name in lower
+// case, a target name with "_chunked" (through an 8 KB buffer, as the native method fills
+// its result), or "memcpy".
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,10 +14,10 @@
 
 namespace {
 
-using bmp::cpu::Level;
+using bmp::simd::Target;
 
 // Dithering works in place, so each run starts from a fresh copy (not timed).
-void Dither(benchmark::State& state, int w, int h, bool reference, Level level) {
+void Dither(benchmark::State& state, int w, int h, bool reference, Target target) {
   const std::vector<uint32_t> photo = bench::photo(w, h);
   std::vector<uint32_t> work(photo.size());
   for (auto _ : state) {
@@ -27,7 +28,7 @@ void Dither(benchmark::State& state, int w, int h, bool reference, Level level) 
     if (reference) {
       bmp::doDitherReference(p);
     } else {
-      bmp::doDitherWith(level, p);
+      bmp::doDitherOn(target, p);
     }
     benchmark::DoNotOptimize(work.data());
     benchmark::ClobberMemory();
@@ -58,7 +59,7 @@ void DotMapReference(benchmark::State& state, int w, int h) {
 
 // Straight into the whole output, and through an 8 KB chunk copied out the way the
 // native method fills its result.
-void DotMapOptimised(benchmark::State& state, int w, int h, Level level, bool chunked) {
+void DotMapOptimised(benchmark::State& state, int w, int h, Target target, bool chunked) {
   const int lw = lineWidthFor(w);
   const std::vector<uint32_t> p = ditheredPhoto(w, h);
   const size_t total = size_t(lw) * size_t(h);
@@ -68,11 +69,11 @@ void DotMapOptimised(benchmark::State& state, int w, int h, Level level, bool ch
       uint8_t chunk[8192];
       for (size_t first = 0; first < total; first += sizeof chunk) {
         const size_t n = std::min(total - first, sizeof chunk);
-        bmp::convertArgbToGrayscaleRange(level, p.data(), w, lw, first, n, chunk);
+        bmp::convertArgbToGrayscaleRange(target, p.data(), w, lw, first, n, chunk);
         std::memcpy(out.data() + first, chunk, n);
       }
     } else {
-      bmp::convertArgbToGrayscaleRange(level, p.data(), w, lw, 0, total, out.data());
+      bmp::convertArgbToGrayscaleRange(target, p.data(), w, lw, 0, total, out.data());
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -99,7 +100,7 @@ void PackReference(benchmark::State& state, int w, int h) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(dots.size()));
 }
 
-void PackOptimised(benchmark::State& state, int w, int h, Level level, bool chunked) {
+void PackOptimised(benchmark::State& state, int w, int h, Target target, bool chunked) {
   const std::vector<int8_t> dots = dotsOf(w, h);
   const size_t total = dots.size();
   std::vector<uint8_t> out(total);
@@ -110,11 +111,11 @@ void PackOptimised(benchmark::State& state, int w, int h, Level level, bool chun
       const size_t packed = total / 8;
       for (size_t first = 0; first < packed; first += sizeof chunk) {
         const size_t n = std::min(packed - first, sizeof chunk);
-        bmp::createRawMonochromeDataRange(level, dots.data(), total, first, n, chunk);
+        bmp::createRawMonochromeDataRange(target, dots.data(), total, first, n, chunk);
         std::memcpy(out.data() + first, chunk, n);
       }
     } else {
-      bmp::createRawMonochromeDataRange(level, dots.data(), total, 0, total, out.data());
+      bmp::createRawMonochromeDataRange(target, dots.data(), total, 0, total, out.data());
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -133,7 +134,14 @@ void MemcpyDots(benchmark::State& state, int w, int h) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-const Level kLevels[] = {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon};
+const Target kTargets[] = {Target::Scalar, Target::Emu128, Target::SSSE3, Target::SSE4, Target::AVX2,
+                           Target::AVX3,   Target::NEON,   Target::SVE,   Target::SVE2};
+
+std::string lowerCase(const char* name) {
+  std::string out(name);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 int registerAll() {
   auto add = [](const std::string& name, auto run) {
@@ -144,17 +152,17 @@ int registerAll() {
     const std::string dims = "/" + std::to_string(w) + "x" + std::to_string(h) + "/";
     const std::string dither = "print/doDither" + dims, map = "print/convertArgbToGrayscale" + dims,
                       pack = "print/createRawMonochromeData" + dims;
-    add(dither + "reference", [=](benchmark::State& s) { Dither(s, w, h, true, Level::Scalar); });
+    add(dither + "reference", [=](benchmark::State& s) { Dither(s, w, h, true, Target::Reference); });
     add(map + "reference", [=](benchmark::State& s) { DotMapReference(s, w, h); });
     add(pack + "reference", [=](benchmark::State& s) { PackReference(s, w, h); });
-    for (const Level level : kLevels) {
-      if (!bmp::cpu::runs(level)) continue;
-      const std::string path = bmp::cpu::name(level);
-      add(dither + path, [=](benchmark::State& s) { Dither(s, w, h, false, level); });
-      add(map + path, [=](benchmark::State& s) { DotMapOptimised(s, w, h, level, false); });
-      add(map + path + "_chunked", [=](benchmark::State& s) { DotMapOptimised(s, w, h, level, true); });
-      add(pack + path, [=](benchmark::State& s) { PackOptimised(s, w, h, level, false); });
-      add(pack + path + "_chunked", [=](benchmark::State& s) { PackOptimised(s, w, h, level, true); });
+    for (const Target target : kTargets) {
+      if (!bmp::simd::targetRuns(target)) continue;
+      const std::string path = lowerCase(bmp::simd::targetName(target));
+      add(dither + path, [=](benchmark::State& s) { Dither(s, w, h, false, target); });
+      add(map + path, [=](benchmark::State& s) { DotMapOptimised(s, w, h, target, false); });
+      add(map + path + "_chunked", [=](benchmark::State& s) { DotMapOptimised(s, w, h, target, true); });
+      add(pack + path, [=](benchmark::State& s) { PackOptimised(s, w, h, target, false); });
+      add(pack + path + "_chunked", [=](benchmark::State& s) { PackOptimised(s, w, h, target, true); });
     }
     add(dither + "memcpy", [=](benchmark::State& s) { MemcpyPicture(s, w, h); });
     add(map + "memcpy", [=](benchmark::State& s) { MemcpyPicture(s, w, h); });

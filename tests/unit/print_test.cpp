@@ -1,5 +1,5 @@
 // The print chain: dithering, the dot byte map and bit packing on plain buffers (worked
-// examples, every vector path against the straightforward form) and through the JNI
+// examples, every vector target against the straightforward form) and through the JNI
 // frame of a fake environment.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "fake_jni.h"
+#include "print/dither_hwy.h"
+#include "print/dot_map_hwy.h"
 #include "print/print.h"
+#include "print/raster_pack_hwy.h"
+#include "print/stucki.h"
+#include "simd_targets.h"
 
 extern "C" {
 jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_doDither(JNIEnv*, jclass, jintArray, jint, jint);
@@ -20,19 +25,12 @@ jbyteArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_createRawMonochromeDat
 namespace {
 
 using bmp::Argb;
-using bmp::cpu::Level;
+using bmp::simd::Target;
 using Bytes = std::vector<uint8_t>;
 using Strings = std::vector<std::string>;
 using Words = std::vector<Argb>;
 
 constexpr Argb W = 0x00FFFFFF, B = 0x00000000;
-
-std::vector<Level> levels() {
-  std::vector<Level> out;
-  for (Level l : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon})
-    if (bmp::cpu::runs(l)) out.push_back(l);
-  return out;
-}
 
 Argb opaqueGray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
 Argb greenWord(uint32_t g) { return 0xFF000000u | g << 8; }
@@ -42,8 +40,8 @@ Words ditherReference(Words p, int32_t w, int32_t h) {
   return p;
 }
 
-Words ditherWith(Level level, Words p, int32_t w, int32_t h) {
-  bmp::doDitherWith(level, bmp::PixelBuffer{p.data(), w, h});
+Words ditherOn(Target target, Words p, int32_t w, int32_t h) {
+  bmp::doDitherOn(target, bmp::PixelBuffer{p.data(), w, h});
   return p;
 }
 
@@ -109,10 +107,15 @@ TEST(Dither, WorkedPictures) {
   for (const DitherCase& c : ditherCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ditherReference(c.in, c.width, c.height), c.out);
-    for (Level level : levels()) {
-      SCOPED_TRACE(bmp::cpu::name(level));
-      EXPECT_EQ(ditherWith(level, c.in, c.width, c.height), c.out);
-    }
+  }
+}
+
+class DitherKernel : public bmp::test::EveryTarget {};
+
+TEST_P(DitherKernel, WorkedPictures) {
+  for (const DitherCase& c : ditherCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ditherOn(GetParam(), c.in, c.width, c.height), c.out);
   }
 }
 
@@ -120,11 +123,11 @@ TEST(Dither, WorkedPictures) {
 template <int k>
 void expectExactShares() {
   for (int32_t e = -2000 / k; e <= 2000 / k; ++e)
-    ASSERT_EQ(bmp::shareOf<k>(e * int32_t(bmp::kRecip42)), k * e / 42) << k << " * " << e;
+    ASSERT_EQ(bmp::stucki::shareOf<k>(e * bmp::stucki::kRecip42), k * e / 42) << k << " * " << e;
 }
 
 TEST(Dither, DivisionBy42IsExactOverTheWholeRange) {
-  for (int32_t n = -2000; n <= 2000; ++n) ASSERT_EQ(bmp::truncDiv42(n), n / 42) << n;
+  for (int32_t n = -2000; n <= 2000; ++n) ASSERT_EQ(bmp::stucki::truncDiv42(n), n / 42) << n;
   expectExactShares<1>();
   expectExactShares<2>();
   expectExactShares<4>();
@@ -134,16 +137,19 @@ TEST(Dither, DivisionBy42IsExactOverTheWholeRange) {
 // Narrow pictures reach every edge condition of the kernel; the larger ones run the
 // steady state. Random words give every error from -127 to 127; the ramp gives long
 // stretches of small, dropped errors.
-TEST(Dither, OptimisedPathsMatchTheReference) {
+TEST_P(DitherKernel, MatchesTheReference) {
+  ASSERT_NE(bmp::kDitherKernels.fn[int(GetParam())], nullptr) << "no kernel compiled for this target";
   std::mt19937 rng(7);
   std::vector<std::pair<int32_t, int32_t>> sizes;
   for (int32_t w = 0; w <= 3 * 8 + 5; ++w)
     for (int32_t h : {1, 2, 3, 5, 7}) sizes.push_back({w, h});
-  // Strips of 8 and 16 rows, each row three pixels behind the one above: widths on both
-  // sides of the strip's skew (45 columns for 16 rows), whole strips and leftover rows.
-  for (int32_t w = 0; w <= 3 * 16 + 5; ++w)
-    for (int32_t h : {8, 9, 16, 17, 18, 33, 49}) sizes.push_back({w, h});
-  sizes.insert(sizes.end(), {{97, 31}, {384, 9}, {641, 4}, {130, 70}, {1000, 35}});
+  // Strips of 32, 16 and 8 rows (as many as the target's vectors have 16-bit lanes,
+  // then narrower ones for the rows left), each row three pixels behind the one above:
+  // widths on both sides of the widest strip's skew (93 columns for 32 rows), whole
+  // strips with none, one and two rows below them, and every mix of strip sizes.
+  for (int32_t w = 0; w <= 3 * 32 + 5; ++w)
+    for (int32_t h : {8, 9, 16, 17, 18, 24, 33, 34, 49, 56, 63, 65}) sizes.push_back({w, h});
+  sizes.insert(sizes.end(), {{97, 31}, {384, 9}, {641, 4}, {130, 70}, {1000, 35}, {300, 131}});
   for (auto [w, h] : sizes) {
     const size_t n = size_t(w) * size_t(h);
     Words noise(n), ramp(n);
@@ -152,14 +158,13 @@ TEST(Dither, OptimisedPathsMatchTheReference) {
       ramp[i] = greenWord(uint32_t(i * 255 / (n > 1 ? n - 1 : 1))) ^ (rng() & 0xFF00FFu);
     }
     for (const Words* p : {&noise, &ramp}) {
-      const Words expected = ditherReference(*p, w, h);
-      for (Level level : levels()) {
-        ASSERT_EQ(ditherWith(level, *p, w, h), expected)
-            << w << "x" << h << " " << bmp::cpu::name(level) << (p == &noise ? " noise" : " ramp");
-      }
+      ASSERT_EQ(ditherOn(GetParam(), *p, w, h), ditherReference(*p, w, h))
+          << w << "x" << h << (p == &noise ? " noise" : " ramp");
     }
   }
 }
+
+BMP_INSTANTIATE_FOR_EVERY_TARGET(DitherKernel);
 
 // ---- convertArgbToGrayscale -------------------------------------------------------------
 
@@ -170,7 +175,9 @@ struct DotMapCase {
   Bytes out;
 };
 
-TEST(DotMap, WorkedPictures) {
+class DotMapKernel : public bmp::test::EveryTarget {};
+
+TEST_P(DotMapKernel, WorkedPictures) {
   const DotMapCase cases[] = {
       {"blue 128 127 255, padded to 5", 3, 1, 5, {0xFF000080, 0xFF00007F, 0x000000FF}, {1, 0, 1, 1, 1}},
       {"only blue counts", 2, 1, 2, {0xFF00FF7F, 0x00FF0080}, {0, 1}},
@@ -183,39 +190,58 @@ TEST(DotMap, WorkedPictures) {
   for (const DotMapCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(dotMapReference(c.in, c.width, c.height, c.lineWidth), c.out);
-    for (Level level : levels()) {
-      SCOPED_TRACE(bmp::cpu::name(level));
-      EXPECT_EQ(inPieces(c.out.size(), rng,
-                         [&](size_t first, size_t n, uint8_t* out) {
-                           bmp::convertArgbToGrayscaleRange(level, c.in.data(), c.width, c.lineWidth,
-                                                            first, n, out);
-                         }),
-                c.out);
-    }
+    EXPECT_EQ(inPieces(c.out.size(), rng,
+                       [&](size_t first, size_t n, uint8_t* out) {
+                         bmp::convertArgbToGrayscaleRange(GetParam(), c.in.data(), c.width, c.lineWidth,
+                                                          first, n, out);
+                       }),
+              c.out);
   }
 }
 
-TEST(DotMap, OptimisedPathsMatchTheReference) {
+// Widths to three times the kernel's step (four vectors of words: 64 on AVX-512) and
+// beyond, so that every mix of whole steps, single vectors and the last words occurs.
+TEST_P(DotMapKernel, MatchesTheReference) {
+  ASSERT_NE(bmp::kDotBytes.fn[int(GetParam())], nullptr) << "no kernel compiled for this target";
   std::mt19937 rng(11);
-  for (int32_t w = 0; w <= 3 * 32 + 5; ++w) {
+  for (int32_t w = 0; w <= 3 * 64 + 5; ++w) {
     for (int32_t pad : {0, 1, 7, 16}) {
       const int32_t h = int32_t(rng() % 4) * 2 + 1, lineWidth = w + pad;
       Words p(size_t(w) * size_t(h));
       for (Argb& v : p) v = rng();
       const Bytes expected = dotMapReference(p, w, h, lineWidth);
-      for (Level level : levels()) {
-        // Whole rows at once (vector loops over a full row) and random pieces.
-        Bytes whole(expected.size(), 0xEE);
-        bmp::convertArgbToGrayscaleRange(level, p.data(), w, lineWidth, 0, whole.size(), whole.data());
-        ASSERT_EQ(whole, expected) << w << "+" << pad << "x" << h << " " << bmp::cpu::name(level);
-        ASSERT_EQ(inPieces(expected.size(), rng,
-                           [&](size_t first, size_t n, uint8_t* out) {
-                             bmp::convertArgbToGrayscaleRange(level, p.data(), w, lineWidth, first, n, out);
-                           }),
-                  expected)
-            << w << "+" << pad << "x" << h << " " << bmp::cpu::name(level);
-      }
+      // Whole rows at once (vector loops over a full row) and random pieces.
+      Bytes whole(expected.size(), 0xEE);
+      bmp::convertArgbToGrayscaleRange(GetParam(), p.data(), w, lineWidth, 0, whole.size(), whole.data());
+      ASSERT_EQ(whole, expected) << w << "+" << pad << "x" << h;
+      ASSERT_EQ(inPieces(expected.size(), rng,
+                         [&](size_t first, size_t n, uint8_t* out) {
+                           bmp::convertArgbToGrayscaleRange(GetParam(), p.data(), w, lineWidth, first, n, out);
+                         }),
+                expected)
+          << w << "+" << pad << "x" << h;
     }
+  }
+}
+
+BMP_INSTANTIATE_FOR_EVERY_TARGET(DotMapKernel);
+
+// BMPJNI_TARGET=reference: the range form dot by dot, and the dithering's own reference.
+TEST(PrintReferenceTarget, RangesAndDitherAgreeWithTheStraightforwardForms) {
+  std::mt19937 rng(19);
+  for (int32_t w : {0, 1, 7, 8, 9, 33, 100}) {
+    const int32_t h = 5, lineWidth = w + 3;
+    Words p(size_t(w) * size_t(h));
+    for (Argb& v : p) v = rng();
+    const Bytes map = dotMapReference(p, w, h, lineWidth);
+    Bytes out(map.size(), 0xEE);
+    bmp::convertArgbToGrayscaleRange(Target::Reference, p.data(), w, lineWidth, 0, out.size(), out.data());
+    EXPECT_EQ(out, map) << w;
+    const std::vector<int8_t> dots(map.begin(), map.end());
+    Bytes packed(dots.size(), 0xEE);
+    bmp::createRawMonochromeDataRange(Target::Reference, dots.data(), dots.size(), 0, dots.size(), packed.data());
+    EXPECT_EQ(packed, packReference(dots)) << w;
+    EXPECT_EQ(ditherOn(Target::Reference, p, w, h), ditherReference(p, w, h)) << w;
   }
 }
 
@@ -245,42 +271,50 @@ std::vector<PackCase> packCases() {
 }
 
 TEST(Pack, WorkedDots) {
-  std::mt19937 rng(5);
   for (const PackCase& c : packCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(packReference(c.in), c.out);
-    for (Level level : levels()) {
-      SCOPED_TRACE(bmp::cpu::name(level));
-      EXPECT_EQ(inPieces(c.in.size(), rng,
-                         [&](size_t first, size_t n, uint8_t* out) {
-                           bmp::createRawMonochromeDataRange(level, c.in.data(), c.in.size(), first, n, out);
-                         }),
-                c.out);
-    }
   }
 }
 
-TEST(Pack, OptimisedPathsMatchTheReference) {
+class PackKernel : public bmp::test::EveryTarget {};
+
+TEST_P(PackKernel, WorkedDots) {
+  std::mt19937 rng(5);
+  for (const PackCase& c : packCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inPieces(c.in.size(), rng,
+                       [&](size_t first, size_t n, uint8_t* out) {
+                         bmp::createRawMonochromeDataRange(GetParam(), c.in.data(), c.in.size(), first, n, out);
+                       }),
+              c.out);
+  }
+}
+
+// Every length to three times the kernel's step (two vectors of dots: 128 on AVX-512)
+// and beyond, then random ones; dots 0/1 and every kind of byte that is not 1.
+TEST_P(PackKernel, MatchesTheReference) {
+  ASSERT_NE(bmp::kPackGroups.fn[int(GetParam())], nullptr) << "no kernel compiled for this target";
   std::mt19937 rng(13);
   const int8_t kValues[] = {0, 1, 1, 1, 2, -1, 127, -128};
-  for (int trial = 0; trial < 400; ++trial) {
-    const size_t length = trial < 100 ? size_t(trial) : rng() % 2000;
+  for (int trial = 0; trial < 700; ++trial) {
+    const size_t length = trial < 400 ? size_t(trial) : rng() % 3000;
     std::vector<int8_t> dots(length);
     for (int8_t& d : dots) d = trial % 2 ? kValues[rng() % 8] : int8_t(rng() % 2);
     const Bytes expected = packReference(dots);
-    for (Level level : levels()) {
-      Bytes whole(length, 0xEE);
-      bmp::createRawMonochromeDataRange(level, dots.data(), length, 0, length, whole.data());
-      ASSERT_EQ(whole, expected) << length << " " << bmp::cpu::name(level);
-      ASSERT_EQ(inPieces(length, rng,
-                         [&](size_t first, size_t n, uint8_t* out) {
-                           bmp::createRawMonochromeDataRange(level, dots.data(), length, first, n, out);
-                         }),
-                expected)
-          << length << " " << bmp::cpu::name(level);
-    }
+    Bytes whole(length, 0xEE);
+    bmp::createRawMonochromeDataRange(GetParam(), dots.data(), length, 0, length, whole.data());
+    ASSERT_EQ(whole, expected) << length;
+    ASSERT_EQ(inPieces(length, rng,
+                       [&](size_t first, size_t n, uint8_t* out) {
+                         bmp::createRawMonochromeDataRange(GetParam(), dots.data(), length, first, n, out);
+                       }),
+              expected)
+        << length;
   }
 }
+
+BMP_INSTANTIATE_FOR_EVERY_TARGET(PackKernel);
 
 // ---- the JNI frame ----------------------------------------------------------------------
 

@@ -1,0 +1,402 @@
+// doDither's kernel, compiled for every Highway target.
+//
+// The green pass and the output words are independent per pixel; the diffusion is not,
+// but rows can run together when each row stays three pixels behind the one above (a
+// wavefront). A strip of as many rows as a vector has 16-bit lanes (8 on 128-bit
+// vectors, 16 on AVX2, 32 on AVX-512 and on SVE where the vectors are as long) runs
+// with lane j on row y0 + j: step t decides pixel t - 3 j of every lane. A pixel's value
+// is complete once the row above has decided the pixel two to its right; that row's last
+// share for it (the flush of its sliding window one row down) comes out one step
+// earlier, one lane up, and the flush of the window two rows down from the lane two up
+// four steps earlier. So no element is added to memory within the strip: each lane's
+// input is its own row's element, which already holds everything from the rows above
+// the strip. The windows of the last two lanes flush into the two rows below the strip,
+// in memory. Every pixel gets the same shares as in the row-by-row order, and integer
+// sums do not depend on the order of their terms.
+//
+// Errors lie in [-127, 127], so every value, error and share fits in 16 bits. The share
+// trunc(k e / 42) is floor(e * 1561 k / 2^16), plus 1 for a negative e: e * 1561 k is
+// never a multiple of 2^16 (1561 is odd and |k e| <= 1016), so the floor of a negative
+// quotient lies one below its truncation.
+//
+// Rows the strips leave over (fewer than eight) go row by row, as do whole pictures on
+// the portable targets, whose "vectors" are plain code.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "print/dither_hwy.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+#include "print/dither_hwy.h"
+#include "print/stucki.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Rows y0 .. y1 - 1 of the plane, w wide, from ARGB words to their green values.
+void greenRows(int32_t* e, size_t w, size_t y0, size_t y1) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  uint32_t* p = reinterpret_cast<uint32_t*>(e) + y0 * w;
+  const size_t n = (y1 - y0) * w;
+  const auto byte = hn::Set(d, 0xFFu);
+  size_t i = 0;
+  for (; n - i >= lanes; i += lanes) {
+    hn::StoreU(hn::And(hn::ShiftRight<8>(hn::LoadU(d, p + i)), byte), d, p + i);
+  }
+  for (; i < n; ++i) p[i] = greenOf(p[i]);
+}
+
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+#define BMP_DITHER_STRIPS 1
+
+constexpr int32_t kChunk = 64;  // steps whose inputs and outputs are staged at a time
+constexpr int32_t kLag = 3;     // pixels each row stays behind the row above
+
+// Lane j takes lane j - kBy, the first lanes 0: what a row's window passes to the row
+// kBy below it. Highway's lane shifts work within 128-bit blocks; the wider vectors
+// carry across the blocks themselves.
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2
+template <int kBy, class D>
+HWY_INLINE hn::VFromD<D> laneUp(D /*d*/, hn::VFromD<D> v) {
+  for (int i = 0; i < kBy; ++i) v = svinsr_n_s16(v, 0);
+  return v;
+}
+#else
+template <int kBy, size_t N>
+HWY_INLINE hn::Vec128<int16_t, N> laneUp(hn::Simd<int16_t, N, 0> d, hn::Vec128<int16_t, N> v) {
+  return hn::ShiftLeftLanes<kBy>(d, v);
+}
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+template <int kBy>
+HWY_INLINE hn::Vec256<int16_t> laneUp(hn::Full256<int16_t> d, hn::Vec256<int16_t> v) {
+  // Each block's lanes next to the top of the block below it (zero below the first).
+  const hn::Vec256<int16_t> below = hn::ConcatLowerLower(d, v, hn::Zero(d));
+  return hn::CombineShiftRightBytes<16 - 2 * kBy>(d, v, below);
+}
+#endif
+#if HWY_TARGET == HWY_AVX3
+template <int kBy>
+HWY_INLINE hn::Vec512<int16_t> laneUp(hn::Full512<int16_t> d, hn::Vec512<int16_t> v) {
+  // Every block moved up by one (zero below the first): 1.0.3 has no such operation.
+  const hn::Vec512<int16_t> below{_mm512_alignr_epi32(v.raw, _mm512_setzero_si512(), 12)};
+  return hn::CombineShiftRightBytes<16 - 2 * kBy>(d, v, below);
+}
+#endif
+#endif
+
+// floor(e * c / 2^16) with c = 1561 k.
+template <int32_t k, class D>
+HWY_INLINE hn::VFromD<D> floorShare(D d, hn::VFromD<D> e) {
+  constexpr int32_t c = stucki::kRecip42 * k;
+  static_assert(c < 32768, "the multiplier is a 16-bit lane");
+#if HWY_TARGET == HWY_NEON
+  (void)d;
+  // NEON's widening MulHigh takes three instructions; the doubling one takes one: for
+  // even c, (2 e (c / 2)) >> 16 is the same floor, and no product saturates.
+  if constexpr (c % 2 == 0) {
+    return hn::VFromD<D>{vqdmulhq_s16(e.raw, vdupq_n_s16(int16_t(c / 2)))};
+  } else {
+    return hn::VFromD<D>{vshrq_n_s16(vqdmulhq_s16(e.raw, vdupq_n_s16(int16_t(c))), 1)};
+  }
+#else
+  return hn::MulHigh(e, hn::Set(d, int16_t(c)));
+#endif
+}
+
+// trunc(k * e / 42) lane by lane; `negative` is -1 where e < 0, else 0.
+template <int32_t k, class D>
+HWY_INLINE hn::VFromD<D> shareOf(D d, hn::VFromD<D> e, hn::VFromD<D> negative) {
+  return hn::Sub(floorShare<k>(d, e), negative);
+}
+
+// The share of weight k among the four the kernel has.
+template <int32_t k, class V>
+HWY_INLINE V pick(V s1, V s2, V s4, V s8) {
+  static_assert(k == 1 || k == 2 || k == 4 || k == 8, "Stucki weights");
+  if constexpr (k == 1) return s1;
+  if constexpr (k == 2) return s2;
+  if constexpr (k == 4) return s4;
+  return s8;
+}
+
+// 8 x 8 transpose of 16-bit lanes.
+template <class D8, class V8 = hn::VFromD<D8>>
+HWY_INLINE void transpose8x8(D8 d, V8& r0, V8& r1, V8& r2, V8& r3, V8& r4, V8& r5, V8& r6,
+                             V8& r7) {
+  const hn::RepartitionToWide<D8> d32;
+  const hn::RepartitionToWide<decltype(d32)> d64;
+  const auto a0 = hn::BitCast(d32, hn::InterleaveLower(d, r0, r1));
+  const auto a1 = hn::BitCast(d32, hn::InterleaveUpper(d, r0, r1));
+  const auto a2 = hn::BitCast(d32, hn::InterleaveLower(d, r2, r3));
+  const auto a3 = hn::BitCast(d32, hn::InterleaveUpper(d, r2, r3));
+  const auto a4 = hn::BitCast(d32, hn::InterleaveLower(d, r4, r5));
+  const auto a5 = hn::BitCast(d32, hn::InterleaveUpper(d, r4, r5));
+  const auto a6 = hn::BitCast(d32, hn::InterleaveLower(d, r6, r7));
+  const auto a7 = hn::BitCast(d32, hn::InterleaveUpper(d, r6, r7));
+  const auto b0 = hn::BitCast(d64, hn::InterleaveLower(d32, a0, a2));
+  const auto b1 = hn::BitCast(d64, hn::InterleaveUpper(d32, a0, a2));
+  const auto b2 = hn::BitCast(d64, hn::InterleaveLower(d32, a1, a3));
+  const auto b3 = hn::BitCast(d64, hn::InterleaveUpper(d32, a1, a3));
+  const auto b4 = hn::BitCast(d64, hn::InterleaveLower(d32, a4, a6));
+  const auto b5 = hn::BitCast(d64, hn::InterleaveUpper(d32, a4, a6));
+  const auto b6 = hn::BitCast(d64, hn::InterleaveLower(d32, a5, a7));
+  const auto b7 = hn::BitCast(d64, hn::InterleaveUpper(d32, a5, a7));
+  r0 = hn::BitCast(d, hn::InterleaveLower(d64, b0, b4));
+  r1 = hn::BitCast(d, hn::InterleaveUpper(d64, b0, b4));
+  r2 = hn::BitCast(d, hn::InterleaveLower(d64, b1, b5));
+  r3 = hn::BitCast(d, hn::InterleaveUpper(d64, b1, b5));
+  r4 = hn::BitCast(d, hn::InterleaveLower(d64, b2, b6));
+  r5 = hn::BitCast(d, hn::InterleaveUpper(d64, b2, b6));
+  r6 = hn::BitCast(d, hn::InterleaveLower(d64, b3, b7));
+  r7 = hn::BitCast(d, hn::InterleaveUpper(d64, b3, b7));
+}
+
+// Eight consecutive elements of a row as 16-bit lanes; every working value fits in them.
+template <class D8>
+HWY_INLINE hn::VFromD<D8> loadEight(D8 d, const int32_t* p) {
+  const hn::RepartitionToWide<D8> d32;
+  const size_t half = hn::Lanes(d32);
+  const auto lo = hn::BitCast(d, hn::LoadU(d32, p));
+  const auto hi = hn::BitCast(d, hn::LoadU(d32, p + half));
+  return hn::ConcatEven(d, hi, lo);
+}
+
+// Eight decisions (-1 white, 0 black) as output words.
+template <class D8>
+HWY_INLINE void storeEight(D8 d, hn::VFromD<D8> white, int32_t* p) {
+  const hn::RepartitionToWide<D8> d32;
+  const size_t half = hn::Lanes(d32);
+  const auto colour = hn::Set(d32, stucki::kWhiteWord);
+  hn::StoreU(hn::And(hn::BitCast(d32, hn::InterleaveLower(d, white, white)), colour), d32, p);
+  hn::StoreU(hn::And(hn::BitCast(d32, hn::InterleaveUpper(d, white, white)), colour), d32,
+             p + half);
+}
+
+// Steps k .. k + 7 of lanes j0 .. j0 + 7 from the rows: lane j at step k takes column
+// `column` - 3 j of its row. `staged` is the row of step k in the staging buffer, lane j0.
+template <class D8>
+HWY_INLINE void loadBlock(D8 d, int32_t* const* rows, int32_t j0, int64_t column,
+                          int16_t* staged, size_t stride) {
+  auto at = [&](int32_t i) { return rows[j0 + i] + (column - int64_t(kLag) * (j0 + i)); };
+  auto r0 = loadEight(d, at(0)), r1 = loadEight(d, at(1)), r2 = loadEight(d, at(2));
+  auto r3 = loadEight(d, at(3)), r4 = loadEight(d, at(4)), r5 = loadEight(d, at(5));
+  auto r6 = loadEight(d, at(6)), r7 = loadEight(d, at(7));
+  transpose8x8(d, r0, r1, r2, r3, r4, r5, r6, r7);
+  hn::Store(r0, d, staged);
+  hn::Store(r1, d, staged + stride);
+  hn::Store(r2, d, staged + 2 * stride);
+  hn::Store(r3, d, staged + 3 * stride);
+  hn::Store(r4, d, staged + 4 * stride);
+  hn::Store(r5, d, staged + 5 * stride);
+  hn::Store(r6, d, staged + 6 * stride);
+  hn::Store(r7, d, staged + 7 * stride);
+}
+
+// The inverse: decisions of steps k .. k + 7, lanes j0 .. j0 + 7, to the rows' words.
+template <class D8>
+HWY_INLINE void storeBlock(D8 d, const int16_t* staged, size_t stride, int32_t* const* rows,
+                           int32_t j0, int64_t column) {
+  auto r0 = hn::Load(d, staged), r1 = hn::Load(d, staged + stride);
+  auto r2 = hn::Load(d, staged + 2 * stride), r3 = hn::Load(d, staged + 3 * stride);
+  auto r4 = hn::Load(d, staged + 4 * stride), r5 = hn::Load(d, staged + 5 * stride);
+  auto r6 = hn::Load(d, staged + 6 * stride), r7 = hn::Load(d, staged + 7 * stride);
+  transpose8x8(d, r0, r1, r2, r3, r4, r5, r6, r7);
+  auto at = [&](int32_t i) { return rows[j0 + i] + (column - int64_t(kLag) * (j0 + i)); };
+  storeEight(d, r0, at(0));
+  storeEight(d, r1, at(1));
+  storeEight(d, r2, at(2));
+  storeEight(d, r3, at(3));
+  storeEight(d, r4, at(4));
+  storeEight(d, r5, at(5));
+  storeEight(d, r6, at(6));
+  storeEight(d, r7, at(7));
+}
+
+// The diffusion of rows y0 .. y0 + Lanes(d) - 1, which exist and hold green values, as
+// do the two rows below them where they exist.
+template <class D>
+HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0) {
+  using V = hn::VFromD<D>;
+  constexpr size_t kMaxLanes = hn::MaxLanes(D());
+  const hn::CappedTag<int16_t, 8> d8;
+  const int32_t lanes = int32_t(hn::Lanes(d));
+  const int64_t span = int64_t(kLag) * (lanes - 1);
+  alignas(64) int16_t in[kChunk][kMaxLanes];
+  alignas(64) int16_t out[kChunk][kMaxLanes];
+  alignas(64) int16_t down1[kChunk][kMaxLanes];
+  alignas(64) int16_t down2[kChunk][kMaxLanes];
+  alignas(64) int16_t activeLanes[kMaxLanes];
+
+  int32_t* rows[kMaxLanes];
+  for (int32_t j = 0; j < lanes; ++j) rows[j] = e + (y0 + size_t(j)) * size_t(w);
+  const size_t next = y0 + size_t(lanes);  // at most h
+  int32_t* below1 = size_t(h) - next >= 1 ? e + next * size_t(w) : nullptr;
+  int32_t* below2 = size_t(h) - next >= 2 ? below1 + w : nullptr;
+
+  const V threshold = hn::Set(d, int16_t(stucki::kThreshold - 1));
+  const V white = hn::Set(d, int16_t(stucki::kWhite));
+  const V dropped = hn::Set(d, int16_t(stucki::kDroppedError));
+  // Pending shares: p0, p1 for the next two pixels of each lane's row; a1 .. d1 for the
+  // columns x - 2 .. x + 1 one row below, a2 .. d2 two rows below; flush1 is what the
+  // row below receives in full this step, flush2a .. flush2d the last four of two rows
+  // below (the lane two up takes flush2d, four steps old).
+  V p0 = hn::Zero(d), p1 = p0;
+  V a1 = p0, b1 = p0, c1 = p0, d1 = p0, a2 = p0, b2 = p0, c2 = p0, d2 = p0;
+  V flush1 = p0, flush2a = p0, flush2b = p0, flush2c = p0, flush2d = p0;
+
+  // Step t reaches column w + 1 in the last lane, which flushes columns w - 2 and w - 1.
+  const int64_t steps = int64_t(w) + 2 + span;
+  for (int64_t t0 = 0; t0 < steps; t0 += kChunk) {
+    const int32_t n = int32_t(steps - t0 < kChunk ? steps - t0 : kChunk);
+    // Column t0 + k - 3 j of lane j, for the k where it lies in the row.
+    auto validRange = [&](int32_t j, int32_t* k0, int32_t* k1) {
+      const int64_t first = int64_t(kLag) * j - t0;  // k of column 0
+      *k0 = int32_t(first < 0 ? 0 : first > n ? n : first);
+      const int64_t end = first + w;
+      *k1 = int32_t(end < *k0 ? *k0 : end > n ? n : end);
+    };
+    // Blocks of 8 steps where every lane's columns lie in the row go through the
+    // transposing block copies; the rest element by element.
+    int32_t blocks0, unused, lastEnd;
+    validRange(lanes - 1, &blocks0, &unused);
+    validRange(0, &unused, &lastEnd);
+    const int32_t blocks1 = lastEnd > blocks0 ? blocks0 + (lastEnd - blocks0) / 8 * 8 : blocks0;
+    for (int32_t j = 0; j < lanes; ++j) {
+      int32_t k0, k1;
+      validRange(j, &k0, &k1);
+      const int32_t* row = rows[j];
+      const int64_t at = t0 - int64_t(kLag) * j;  // the column of k = 0
+      for (int32_t k = 0; k < k0; ++k) in[k][j] = 0;
+      for (int32_t k = k0; k < k1; ++k) {
+        if (k == blocks0) k = blocks1;
+        if (k >= k1) break;
+        in[k][j] = int16_t(row[at + k]);
+      }
+      for (int32_t k = k1; k < n; ++k) in[k][j] = 0;
+    }
+    for (int32_t k = blocks0; k < blocks1; k += 8) {
+      for (int32_t j0 = 0; j0 < lanes; j0 += 8) {
+        loadBlock(d8, rows, j0, t0 + k, &in[k][j0], kMaxLanes);
+      }
+    }
+
+    for (int32_t k = 0; k < n; ++k) {
+      const int64_t t = t0 + k;
+      // The shares that are complete early first; p0 and flush1 come from the step
+      // just before.
+      V v = hn::Add(hn::Load(d, in[k]), laneUp<2>(d, flush2d));
+      v = hn::Add(hn::Add(v, p0), laneUp<1>(d, flush1));
+      const auto isWhite = hn::Gt(v, threshold);
+      V err = hn::IfThenElse(isWhite, hn::Sub(v, white), v);
+      if (t < span || t >= w) {
+        // Lanes outside their row spread nothing.
+        for (int32_t j = 0; j < lanes; ++j) {
+          const int64_t c = t - int64_t(kLag) * j;
+          activeLanes[j] = int16_t(c >= 0 && c < w ? -1 : 0);
+        }
+        err = hn::And(err, hn::Load(d, activeLanes));
+      }
+      const V negative = hn::ShiftRight<15>(err);
+      // Only the largest weight gives a dropped error a share (4 * 8 < 42).
+      static_assert(4 * stucki::kDroppedError < stucki::kDivisor, "dropped errors");
+      const V s8 = hn::IfThenElseZero(hn::Gt(hn::Abs(err), dropped), shareOf<8>(d, err, negative));
+      const V s4 = shareOf<4>(d, err, negative);
+      const V s2 = shareOf<2>(d, err, negative);
+      const V s1 = shareOf<1>(d, err, negative);
+      p0 = hn::Add(p1, pick<stucki::weightAt(1, 0)>(s1, s2, s4, s8));
+      p1 = pick<stucki::weightAt(2, 0)>(s1, s2, s4, s8);
+      flush1 = hn::Add(a1, pick<stucki::weightAt(-2, 1)>(s1, s2, s4, s8));
+      a1 = hn::Add(b1, pick<stucki::weightAt(-1, 1)>(s1, s2, s4, s8));
+      b1 = hn::Add(c1, pick<stucki::weightAt(0, 1)>(s1, s2, s4, s8));
+      c1 = hn::Add(d1, pick<stucki::weightAt(1, 1)>(s1, s2, s4, s8));
+      d1 = pick<stucki::weightAt(2, 1)>(s1, s2, s4, s8);
+      flush2d = flush2c;
+      flush2c = flush2b;
+      flush2b = flush2a;
+      flush2a = hn::Add(a2, pick<stucki::weightAt(-2, 2)>(s1, s2, s4, s8));
+      a2 = hn::Add(b2, pick<stucki::weightAt(-1, 2)>(s1, s2, s4, s8));
+      b2 = hn::Add(c2, pick<stucki::weightAt(0, 2)>(s1, s2, s4, s8));
+      c2 = hn::Add(d2, pick<stucki::weightAt(1, 2)>(s1, s2, s4, s8));
+      d2 = pick<stucki::weightAt(2, 2)>(s1, s2, s4, s8);
+      hn::Store(hn::VecFromMask(d, isWhite), d, out[k]);
+      hn::Store(flush1, d, down1[k]);
+      hn::Store(flush2a, d, down2[k]);
+    }
+
+    for (int32_t j = 0; j < lanes; ++j) {
+      int32_t k0, k1;
+      validRange(j, &k0, &k1);
+      int32_t* row = rows[j];
+      const int64_t at = t0 - int64_t(kLag) * j;
+      for (int32_t k = k0; k < k1; ++k) {
+        if (k == blocks0) k = blocks1;
+        if (k >= k1) break;
+        row[at + k] = int32_t(out[k][j]) & stucki::kWhiteWord;
+      }
+    }
+    for (int32_t k = blocks0; k < blocks1; k += 8) {
+      for (int32_t j0 = 0; j0 < lanes; j0 += 8) {
+        storeBlock(d8, &out[k][j0], kMaxLanes, rows, j0, t0 + k);
+      }
+    }
+    // The flushes of lane j at step t are for column t - 3 j - 2 of the row below.
+    auto addBelow = [&](int32_t* row, int32_t j, int16_t (*flushes)[kMaxLanes]) {
+      const int64_t at = t0 - int64_t(kLag) * j - 2;  // the column of k = 0
+      const int64_t first = -at;
+      const int32_t from = int32_t(first < 0 ? 0 : first > n ? n : first);
+      const int64_t end = first + w;
+      const int32_t to = int32_t(end < from ? from : end > n ? n : end);
+      for (int32_t k = from; k < to; ++k) row[at + k] += flushes[k][j];
+    };
+    if (below1 != nullptr) {
+      addBelow(below1, lanes - 1, down1);
+      addBelow(below1, lanes - 2, down2);
+    }
+    if (below2 != nullptr) addBelow(below2, lanes - 1, down2);
+  }
+}
+
+// As many strips of Lanes(d) rows as fit from row *y on; each strip's rows and the two
+// below it become green values first, so that the picture is read from memory once.
+template <class D>
+void stripsOf(D d, int32_t* e, int32_t w, int32_t h, size_t* y, size_t* green) {
+  const size_t lanes = hn::Lanes(d), width = size_t(w), height = size_t(h);
+  // height - *y >= lanes, not *y + lanes <= height: no sum near the top of the range.
+  for (; height - *y >= lanes; *y += lanes) {
+    const size_t needed = height - *y - lanes >= 2 ? *y + lanes + 2 : height;
+    if (needed > *green) {
+      greenRows(e, width, *green, needed);
+      *green = needed;
+    }
+    diffuseStrip(d, e, w, h, *y);
+  }
+}
+#endif
+
+void ditherPicture(PixelBuffer picture) {
+  if (picture.empty()) return;
+  int32_t* e = reinterpret_cast<int32_t*>(picture.pixels);
+  const int32_t w = picture.width, h = picture.height;
+  size_t y = 0, green = 0;
+#ifdef BMP_DITHER_STRIPS
+  // The widest strips first, then narrower ones for the rows they leave.
+  stripsOf(hn::CappedTag<int16_t, 32>(), e, w, h, &y, &green);
+  stripsOf(hn::CappedTag<int16_t, 16>(), e, w, h, &y, &green);
+  stripsOf(hn::CappedTag<int16_t, 8>(), e, w, h, &y, &green);
+#undef BMP_DITHER_STRIPS
+#endif
+  greenRows(e, size_t(w), green, size_t(h));
+  diffuseRowsFrom(e, w, h, int32_t(y));
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "simd/per_target.h"
+namespace bmp {
+const simd::PerTarget<DitherFn> kDitherKernels = BMP_PER_TARGET(ditherPicture);
+}  // namespace bmp
+#endif
