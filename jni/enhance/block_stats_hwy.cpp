@@ -145,15 +145,16 @@ HWY_INLINE void moveColumns(const Argb* enter, const Argb* leave, uint32_t* colu
   }
 }
 
-// sums[l] = columns[l] + ... + columns[l + n - 1] for the block's lanes, as doubles: a
-// running sum, exact in 64 bits, added to `totals` when the window comes in chunks.
-HWY_INLINE void windowSums(const uint32_t* columns, int32_t n, int32_t block, int64_t* totals) {
+// Lane l's window sum, columns[l] + ... + columns[l + n - 1], as a running sum along the
+// block, exact in 64 bits: sink(l, sum) for each lane in turn.
+template <typename Sink>
+HWY_INLINE void windowSums(const uint32_t* columns, int32_t n, int32_t block, Sink sink) {
   int64_t window = 0;
   for (int32_t k = 0; k < n; ++k) window += int64_t(columns[k]);
-  totals[0] += window;
+  sink(0, window);
   for (int32_t l = 1; l < block; ++l) {
     window = window + int64_t(columns[l + n - 1]) - int64_t(columns[l - 1]);
-    totals[l] += window;
+    sink(l, window);
   }
 }
 
@@ -174,7 +175,7 @@ void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift
   const int32_t block = doubleLanes() * kVectors;
   const int32_t chunk = kSegment - block + 1;
   uint32_t columns[kSegment];
-  int64_t totals[kMaxBlock] = {};
+  int64_t totals[kMaxBlock] = {};  // a window wider than a segment adds up its chunks
   for (int32_t k0 = 0; k0 < side; k0 += chunk) {
     const int32_t n = side - k0 < chunk ? side - k0 : chunk;
     const int32_t span = n + block - 1;
@@ -184,7 +185,7 @@ void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift
       row += stride;
       channelColumns<true>(row, shift, columns, span);
     }
-    windowSums(columns, n, block, totals);
+    windowSums(columns, n, block, [&](int32_t l, int64_t sum) { totals[l] += sum; });
   }
   for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
 }
@@ -315,9 +316,8 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
       widenRow(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
     }
     double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
-    int64_t totals[kMaxBlock] = {};
-    windowSums(columns, side, block, totals);
-    for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+    windowSums(columns, side, block,
+               [&](int32_t l, int64_t sum) { sums[l] = exactDouble(uint64_t(sum)); });
     blockMeans<kVectors>(sums, n, true, means);
     BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
     int32_t slot = (i - radius) % side;
