@@ -105,7 +105,7 @@ constexpr int kWide = 8;
 #endif
 
 // SVE vectors cannot be array elements, so a block's vectors are named variables 0-7;
-// the ones at or beyond kVectors are never touched.
+// the ones at or beyond kVectors are only zeroed, never loaded or added to.
 #define BMP_ENHANCE_EACH_VECTOR(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
 
 // ---------------------------------------------------------------- integer lanes
@@ -190,14 +190,14 @@ void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift
   for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
 }
 
-#define BMP_ENHANCE_START(v)                            \
+#define BMP_ENHANCE_START(v)                               \
   [[maybe_unused]] VF mean##v = vzero(), acc##v = vzero(); \
   if constexpr (kVectors > v) mean##v = vload(means + v * lanes);
 // One column k of a window row: `values` holds the row, widened.
-#define BMP_ENHANCE_ACCUMULATE(v)                                 \
-  if constexpr (kVectors > v) {                                   \
-    const VF d##v = vsub(vload(values + k + v * lanes), mean##v);    \
-    acc##v = vadd(acc##v, vmul(d##v, d##v));                      \
+#define BMP_ENHANCE_ACCUMULATE(v)                                \
+  if constexpr (kVectors > v) {                                  \
+    const VF d##v = vsub(vload(values + k + v * lanes), mean##v); \
+    acc##v = vadd(acc##v, vmul(d##v, d##v));                     \
   }
 #define BMP_ENHANCE_STORE(v) \
   if constexpr (kVectors > v) vstore(deviations + v * lanes, acc##v);
