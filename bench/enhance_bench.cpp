@@ -1,11 +1,12 @@
-// wordEnhance and ImageEnhance: the per-window reference beside every blocked path this
-// processor runs, at two picture sizes and three radii. ImageEnhance writes up to three
+// wordEnhance and ImageEnhance: the per-window reference beside the blocked form on every
+// vector target this processor runs, at two picture sizes and three radii. ImageEnhance writes up to three
 // log lines per pixel: bmpjni_bench_quiet drops them, bmpjni_bench (run with 2>/dev/null)
 // hands them to the real liblog. The log rows show what those lines cost on their own:
 // one "%f" line through __android_log_print, the same text already formatted through
 // __android_log_write, and the "%f" formatting alone.
 #include <android/log.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,9 +16,15 @@
 
 namespace {
 
-using bmp::enhance::Path;
+using bmp::simd::Target;
 
-const Path kPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon};
+// "reference", "avx2", ...: the target names in lower case, as the benchmark names have
+// them.
+std::string lowerName(Target t) {
+  std::string name = bmp::simd::targetName(t);
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
 
 // The benchmark's maxGain: the photo's gains are far above it, so (as with most real
 // photographs) every line prints the cap.
@@ -25,16 +32,16 @@ constexpr int32_t kPhotoGain = 1000;
 constexpr int32_t kTextGain = 3;
 
 void enhanceBench(benchmark::State& state, bool photo, int width, int height, int radius,
-                  Path path) {
+                  Target target) {
   const std::vector<uint32_t> pixels = bench::photo(width, height);
   std::vector<uint32_t> out(pixels.size());
   for (auto _ : state) {
     if (photo) {
       bmp::enhance::imageEnhance(pixels.data(), out.data(), width, height, radius, kPhotoGain,
-                                 path);
+                                 target);
     } else {
       bmp::enhance::wordEnhance(pixels.data(), out.data(), width, height, radius, kTextGain,
-                                path);
+                                target);
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -81,12 +88,13 @@ int registerAll() {
                                    (photo ? "ImageEnhance/" : "wordEnhance/") +
                                    std::to_string(size.width) + "x" + std::to_string(size.height) +
                                    "/r" + std::to_string(radius) + "/";
-        for (const Path path : kPaths) {
-          if (!bmp::enhance::pathRuns(path)) continue;
-          benchmark::RegisterBenchmark((prefix + bmp::enhance::pathName(path)).c_str(),
+        for (int t = 0; t < bmp::simd::kTargetCount; ++t) {
+          const Target target = Target(t);
+          if (!bmp::simd::targetRuns(target)) continue;
+          benchmark::RegisterBenchmark((prefix + lowerName(target)).c_str(),
                                        [=](benchmark::State& s) {
                                          enhanceBench(s, photo, size.width, size.height, radius,
-                                                      path);
+                                                      target);
                                        })
               ->Unit(benchmark::kMillisecond);
         }

@@ -127,24 +127,4 @@ jintArray inPlaceMethod(JNIEnv* env, jintArray pixels, jint width, jint height, 
   return frame.intResult(elements, count);
 }
 
-// The whole frame of a method that reads `pixels` and writes `outPixels`, obtained and
-// released in that order, and returns a copy of `outPixels`: run(in, out) works on the
-// obtained elements.
-template <typename Run>
-jintArray pixelsToOutMethod(JNIEnv* env, jintArray pixels, jintArray outPixels, jint width,
-                            jint height, Run run) {
-  jint count = 0;
-  if (!checkPictureArgs(env, {{pixels, "pixels"}, {outPixels, "outPixels"}}, width, height,
-                        &count)) {
-    return nullptr;
-  }
-  ArrayFrame frame(env);
-  const jint* in = frame.obtain(pixels);
-  if (in == nullptr) return nullptr;
-  jint* out = frame.obtain(outPixels);
-  if (out == nullptr) return nullptr;
-  run(reinterpret_cast<const Argb*>(in), reinterpret_cast<Argb*>(out));
-  return frame.intResult(out, count);
-}
-
 }  // namespace bmp::jni

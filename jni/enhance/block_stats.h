@@ -10,16 +10,9 @@
 
 #include <cstdint>
 
-#include "cpu.h"
 #include "enhance/enhance.h"
 #include "pixel.h"
-
-// Double lanes in NEON exist on arm64 only.
-#if BMP_HAVE_NEON && defined(__aarch64__)
-#define BMP_ENHANCE_NEON 1
-#else
-#define BMP_ENHANCE_NEON 0
-#endif
+#include "simd/targets.h"
 
 namespace bmp::enhance {
 
@@ -64,7 +57,9 @@ struct BlockKernels {
   BlockKernel narrow;  // the rest of a row that is narrower than a wide block
 };
 
-constexpr int32_t kMaxBlock = 32;
+// Wide enough for the widest block of any target: eight vectors of 512 bits, or one of
+// SVE's longest (2048 bits, 32 doubles).
+constexpr int32_t kMaxBlock = 64;
 
 // The ring of a strip: `side` widened rows of side + blockWidth - 1 values each.
 constexpr int32_t kRingValues = 1536;
@@ -75,8 +70,14 @@ inline bool stripFits(int32_t radius, int32_t blockWidth) {
   return span <= kRingSpan && side * span <= kRingValues;
 }
 
-// Null for Path::Reference and for a path this processor does not run.
-const BlockKernels* blockKernelsFor(Path path);
+// The kernels of one target, built at run time (an SVE vector's length is known only
+// there).
+using BlockKernelsFn = BlockKernels (*)();
+extern const simd::PerTarget<BlockKernelsFn> kBlockKernels;
+
+// The kernels of `target`; false for the reference and for a target that has none or
+// does not run here.
+bool blockKernelsFor(simd::Target target, BlockKernels* kernels);
 
 // Covers the columns [first, end) of one row with blocks: wide ones, then (when the row
 // has room for one) a last wide block that overlaps the one before, else narrow ones,

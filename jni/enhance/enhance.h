@@ -10,6 +10,7 @@
 
 #include "BmpJniUtilDither.h"
 #include "pixel.h"
+#include "simd/targets.h"
 
 namespace bmp::enhance {
 
@@ -26,25 +27,18 @@ struct Region {
 // does not fit; computed in 64 bits, so a huge radius never overflows.
 Region regionOf(int32_t width, int32_t height, int32_t radius);
 
-// Which implementation runs. Reference is the per-window computation through the
-// exported statistics; Portable is the blocked form in plain C++; Sse2, Avx2 and Neon
-// (arm64 only: 32-bit NEON has no double lanes) are the blocked form in vector lanes. All
-// give the same bits.
-enum class Path { Reference, Portable, Sse2, Avx2, Neon };
-
-Path bestPath();
-bool pathRuns(Path path);
-const char* pathName(Path path);
-
+// `target` says which implementation runs: Reference is the per-window computation
+// through the exported statistics, every other target the blocked form in its vector
+// lanes (block_stats.h). All give the same bits.
 // Writes the processed pixels of `out` (alpha 255), leaves the others alone, never writes
 // `pixels`. Sizes are the caller's: width, height >= 0, both buffers width × height.
 void wordEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
-                 int32_t maxGain, Path path = bestPath());
+                 int32_t maxGain, simd::Target target = simd::activeTarget());
 
 // As wordEnhance, and writes the per-channel gain lines ("ImageEnhance1 %f" ...) for every
 // processed pixel in row-major order. The "ImageEnhance  %d" line is the caller's.
 void imageEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
-                  int32_t maxGain, Path path = bestPath());
+                  int32_t maxGain, simd::Target target = simd::activeTarget());
 
 // A double that truncates toward zero into 0-255: anything of 256 or more (+inf too) gives
 // 255, anything below 0 gives 0. NaN gives 0 rather than an undefined conversion.

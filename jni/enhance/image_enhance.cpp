@@ -1,9 +1,10 @@
 // ImageEnhance: each colour channel of a photograph pushed away from its window mean by a
 // gain that grows with the channel's variance over the whole picture, shrinks with its
 // spread inside the window and is capped by maxGain. Every gain used is logged.
+#include <android/log.h>
+
 #include <cmath>
 
-#include "binding.h"
 #include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 #include "enhance/window_math.h"
@@ -17,11 +18,12 @@ constexpr int kChannels = 3;
 constexpr int32_t kSelector[kChannels] = {0, 1, 2};
 constexpr unsigned kShift[kChannels] = {16, 8, 0};
 
+// One line to the Android log, priority INFO, tag "JNI"; liblog's result is ignored.
 void logGain(int channel, double gain) {
   switch (channel) {
-    case 0: BMP_LOG_INFO("ImageEnhance1 %f", gain); break;
-    case 1: BMP_LOG_INFO("ImageEnhance2 %f", gain); break;
-    default: BMP_LOG_INFO("ImageEnhance3 %f", gain); break;
+    case 0: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance1 %f", gain); break;
+    case 1: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance2 %f", gain); break;
+    default: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance3 %f", gain); break;
   }
 }
 
@@ -63,7 +65,7 @@ Weights weightsFast(const Argb* pixels, int32_t width, int32_t height) {
   const WindowRect all{0, 0, width, height};
   const double n = double(pixelCount(all));
   double means[kChannels], acc[kChannels] = {0.0, 0.0, 0.0};
-  for (int c = 0; c < kChannels; ++c) means[c] = double(sums[c]) / n;
+  for (int c = 0; c < kChannels; ++c) means[c] = exactDouble(sums[c]) / n;
   for (size_t i = 0; i < count; ++i) {
     for (int c = 0; c < kChannels; ++c) {
       const double d = double((pixels[i] >> kShift[c]) & 0xFFu) - means[c];
@@ -149,27 +151,17 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
 }  // namespace
 
 void imageEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
-                  int32_t maxGain, Path path) {
+                  int32_t maxGain, simd::Target target) {
   // A negative radius would start the region before the first row and column; it is
   // treated like a radius too large for the picture.
   const Region region = regionOf(width, height, radius);
   if (region.empty()) return;
-  const BlockKernels* kernels = blockKernelsFor(path);
-  if (kernels == nullptr) {
-    imageEnhanceReference(pixels, out, width, height, region, radius, double(maxGain));
+  BlockKernels kernels;
+  if (blockKernelsFor(target, &kernels)) {
+    imageEnhanceBlocked(kernels, pixels, out, width, height, region, radius, double(maxGain));
   } else {
-    imageEnhanceBlocked(*kernels, pixels, out, width, height, region, radius, double(maxGain));
+    imageEnhanceReference(pixels, out, width, height, region, radius, double(maxGain));
   }
 }
 
 }  // namespace bmp::enhance
-
-BMP_JNI_METHOD(jintArray, ImageEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
-                                        jint width, jint height, jint radius, jint maxGain) {
-  using namespace bmp;
-  BMP_LOG_INFO("ImageEnhance  %d", int(maxGain));
-  return jni::pixelsToOutMethod(env, pixels, outPixels, width, height,
-                                [&](const Argb* in, Argb* out) {
-                                  enhance::imageEnhance(in, out, width, height, radius, maxGain);
-                                });
-}

@@ -22,3 +22,20 @@ inline int64_t elementIndex(const WindowRect& rect, int32_t stride, int32_t r, i
 }
 
 }  // namespace bmp::enhance
+
+namespace bmp::enhance {
+
+// A non-negative integer below 2^53 (a window or picture sum: at most 255 × 2^31) as a
+// double, exactly. 32-bit ARM has no instruction for a 64-bit integer, so the compiler
+// would call a soft-float helper; its 32-bit conversions are in hardware, and from two
+// halves the result is still exact: hi × 2^32 is a product of a value below 2^21 and a
+// power of two, and the sum is an integer below 2^53, which a double holds as it is.
+inline double exactDouble(uint64_t v) {
+#if defined(__arm__)
+  return double(uint32_t(v >> 32)) * 4294967296.0 + double(uint32_t(v));
+#else
+  return double(int64_t(v));  // signed: one instruction on x86-64
+#endif
+}
+
+}  // namespace bmp::enhance

@@ -4,7 +4,6 @@
 // pixel count twice.
 #include <cmath>
 
-#include "binding.h"
 #include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 
@@ -134,24 +133,15 @@ void wordEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* o
 }  // namespace
 
 void wordEnhance(const Argb* pixels, Argb* out, int32_t width, int32_t height, int32_t radius,
-                 int32_t maxGain, Path path) {
+                 int32_t maxGain, simd::Target target) {
   const Region region = regionOf(width, height, radius);
   if (region.empty()) return;
-  const BlockKernels* kernels = blockKernelsFor(path);
-  if (kernels == nullptr) {
-    wordEnhanceReference(pixels, out, width, region, radius, double(maxGain));
+  BlockKernels kernels;
+  if (blockKernelsFor(target, &kernels)) {
+    wordEnhanceBlocked(kernels, pixels, out, width, region, radius, double(maxGain));
   } else {
-    wordEnhanceBlocked(*kernels, pixels, out, width, region, radius, double(maxGain));
+    wordEnhanceReference(pixels, out, width, region, radius, double(maxGain));
   }
 }
 
 }  // namespace bmp::enhance
-
-BMP_JNI_METHOD(jintArray, wordEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
-                                       jint width, jint height, jint radius, jint maxGain) {
-  using namespace bmp;
-  return jni::pixelsToOutMethod(env, pixels, outPixels, width, height,
-                                [&](const Argb* in, Argb* out) {
-                                  enhance::wordEnhance(in, out, width, height, radius, maxGain);
-                                });
-}

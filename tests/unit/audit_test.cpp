@@ -16,17 +16,17 @@
 namespace {
 
 using bmp::Argb;
-using bmp::enhance::Path;
+using bmp::simd::Target;
 using Words = std::vector<Argb>;
 using Strings = std::vector<std::string>;
 
 constexpr Argb kMarker = 0x5A5A5A5Au;
 
-std::vector<Path> runnablePaths() {
-  std::vector<Path> paths;
-  for (Path p : {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon})
-    if (bmp::enhance::pathRuns(p)) paths.push_back(p);
-  return paths;
+std::vector<Target> runnableTargets() {
+  std::vector<Target> targets;
+  for (int t = 0; t < bmp::simd::kTargetCount; ++t)
+    if (bmp::simd::targetRuns(Target(t))) targets.push_back(Target(t));
+  return targets;
 }
 
 std::string fixed(double v) {
@@ -104,9 +104,9 @@ TEST(AuditPhotoEnhance, OnlyWindowsThatVaryLogAndOnlyForTheirChannel) {
       {"blue varies", 0x0030200Au, 0x00302014u, 0xFF302007u, {"4 JNI ImageEnhance3 3.000000"}},
       {"uniform", 0x11223344u, 0x11223344u, 0xFF223344u, {}},
   };
-  for (Path path : runnablePaths()) {
+  for (Target path : runnableTargets()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " " << c.name);
+      SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " " << c.name);
       Words pixels(30, c.base);
       pixels[3 * 6 + 4] = c.odd;
       Words expected(30, kMarker);

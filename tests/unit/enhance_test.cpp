@@ -4,7 +4,9 @@
 // JNI environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -15,6 +17,7 @@
 #include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 #include "fake_jni.h"
+#include "simd_targets.h"
 
 extern "C" {
 jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_wordEnhance(JNIEnv*, jclass, jintArray, jintArray,
@@ -26,31 +29,44 @@ jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_ImageEnhance(JNIEnv*, j
 namespace {
 
 using bmp::Argb;
-using bmp::enhance::Path;
+using bmp::simd::Target;
 using fakejni::FakeVm;
 using fakejni::Storage;
 using Strings = std::vector<std::string>;
 using Words = std::vector<Argb>;
-using EnhanceFn = void (*)(const Argb*, Argb*, int32_t, int32_t, int32_t, int32_t, Path);
+using EnhanceFn = void (*)(const Argb*, Argb*, int32_t, int32_t, int32_t, int32_t, Target);
 
 constexpr Argb kMarker = 0x12345678u;
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
-const Path kAllPaths[] = {Path::Reference, Path::Portable, Path::Sse2, Path::Avx2, Path::Neon};
-
-std::vector<Path> runnablePaths() {
-  std::vector<Path> paths;
-  for (Path p : kAllPaths)
-    if (bmp::enhance::pathRuns(p)) paths.push_back(p);
-  return paths;
-}
-
 Words runEnhance(EnhanceFn fn, const Words& pixels, int32_t w, int32_t h, int32_t radius,
-                 int32_t maxGain, Path path, Argb marker = kMarker) {
+                 int32_t maxGain, Target target, Argb marker = kMarker) {
   Words out(pixels.size(), marker);
-  fn(pixels.data(), out.data(), w, h, radius, maxGain, path);
+  fn(pixels.data(), out.data(), w, h, radius, maxGain, target);
   return out;
 }
+
+// The hand-worked cases run on the reference and on every vector target.
+class EnhanceWorked : public bmp::test::EveryTarget {};
+INSTANTIATE_TEST_SUITE_P(Targets, EnhanceWorked,
+                         testing::Values(Target::Reference, Target::Scalar, Target::Emu128,
+                                         Target::SSSE3, Target::SSE4, Target::AVX2, Target::AVX3,
+                                         Target::NEON, Target::SVE, Target::SVE2),
+                         bmp::test::targetParamName);
+
+// The optimised forms against the reference, on every vector target; each target must
+// have block kernels of its own (a missing one would fall back to the reference and
+// compare it with itself).
+class EnhanceKernels : public bmp::test::EveryTarget {
+ protected:
+  void SetUp() override {
+    EveryTarget::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(bmp::enhance::blockKernelsFor(GetParam(), &kernels));
+  }
+  bmp::enhance::BlockKernels kernels{};
+};
+BMP_INSTANTIATE_FOR_EVERY_TARGET(EnhanceKernels);
 
 bool negativeZero(double d) { return d == 0.0 && std::signbit(d); }
 bool positiveZero(double d) { return d == 0.0 && !std::signbit(d); }
@@ -161,7 +177,8 @@ TEST(WindowStatistics, PixelCountIsA32BitProduct) {
 // ---------------------------------------------------------------- worked values
 
 // A 4 × 4 picture processes only (1, 1), whose window is the constant part.
-TEST(WordEnhance, ConstantWindows) {
+TEST_P(EnhanceWorked, WordEnhanceConstantWindows) {
+  const Target path = GetParam();
   struct Case {
     uint32_t value;
     int32_t maxGain;
@@ -169,59 +186,55 @@ TEST(WordEnhance, ConstantWindows) {
   };
   const Case cases[] = {{200, 0, 22}, {200, 1, 200}, {200, 2, 255}, {128, 2, 241}, {255, 0, 28},
                         {200, kIntMax, 255}, {200, -1, 0}};
-  for (Path path : runnablePaths()) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " " << c.value << " " << c.maxGain);
-      const Words pixels(16, 0x00000000u | c.value);  // alpha 0, only blue counts
-      const Words out = runEnhance(bmp::enhance::wordEnhance, pixels, 4, 4, 1, c.maxGain, path);
-      Words expected(16, kMarker);
-      expected[5] = 0xFF000000u + c.expected * 0x010101u;
-      EXPECT_EQ(out, expected);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " " << c.value << " " << c.maxGain);
+    const Words pixels(16, 0x00000000u | c.value);  // alpha 0, only blue counts
+    const Words out = runEnhance(bmp::enhance::wordEnhance, pixels, 4, 4, 1, c.maxGain, path);
+    Words expected(16, kMarker);
+    expected[5] = 0xFF000000u + c.expected * 0x010101u;
+    EXPECT_EQ(out, expected);
   }
 }
 
-TEST(WordEnhance, WhitePictureWithOneBlackPixel) {
+TEST_P(EnhanceWorked, WordEnhanceWhitePictureWithOneBlackPixel) {
+  const Target path = GetParam();
   Words pixels(25, 0xFFFFFFFFu);
   pixels[2 * 5 + 2] = 0xFFFFFF00u;  // blue 0 is black whatever red and green say
   Words expected(25, kMarker);
   expected[1 * 5 + 1] = expected[1 * 5 + 2] = expected[2 * 5 + 1] = 0xFFFFFFFFu;
   expected[2 * 5 + 2] = 0xFF000000u;
-  for (Path path : runnablePaths()) {
-    SCOPED_TRACE(bmp::enhance::pathName(path));
-    EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, 5, 5, 1, 3, path), expected);
-  }
+  SCOPED_TRACE(bmp::simd::targetName(path));
+  EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, 5, 5, 1, 3, path), expected);
 }
 
-TEST(WordEnhance, AllBlackWindowsAreLeftAlone) {
+TEST_P(EnhanceWorked, WordEnhanceAllBlackWindowsAreLeftAlone) {
+  const Target path = GetParam();
   Words pixels(36, 0xFFFFFF00u);
   pixels[35] = 0xFF0000FFu;  // last row and column are never read
-  for (Path path : runnablePaths()) {
-    EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, 6, 6, 1, 5, path), Words(36, kMarker));
-  }
+  EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, 6, 6, 1, 5, path), Words(36, kMarker));
 }
 
 // Gains far beyond the int32 range of the enhanced value: a window that differs from
 // its mean by one level, the gain maxGain itself (negative) or 150 / σ.
-TEST(WordEnhance, HugeGainsClampInsteadOfOverflowing) {
+TEST_P(EnhanceWorked, WordEnhanceHugeGainsClampInsteadOfOverflowing) {
+  const Target path = GetParam();
   Words pixels(49, 0x00000064u);  // blue 100
   pixels[3 * 7 + 3] = 0x00000065u;
-  for (Path path : runnablePaths()) {
-    SCOPED_TRACE(bmp::enhance::pathName(path));
-    const Words low = runEnhance(bmp::enhance::wordEnhance, pixels, 7, 7, 2, kIntMin, path);
-    const Words high = runEnhance(bmp::enhance::wordEnhance, pixels, 7, 7, 2, kIntMax, path);
-    for (int32_t i = 2; i < 4; ++i) {
-      for (int32_t j = 2; j < 4; ++j) {
-        // Every value is far above its window mean of about 4: reversed it drops below 0.
-        EXPECT_EQ(low[size_t(i * 7 + j)], 0xFF000000u);
-        EXPECT_EQ(high[size_t(i * 7 + j)], 0xFFFFFFFFu);
-      }
+  SCOPED_TRACE(bmp::simd::targetName(path));
+  const Words low = runEnhance(bmp::enhance::wordEnhance, pixels, 7, 7, 2, kIntMin, path);
+  const Words high = runEnhance(bmp::enhance::wordEnhance, pixels, 7, 7, 2, kIntMax, path);
+  for (int32_t i = 2; i < 4; ++i) {
+    for (int32_t j = 2; j < 4; ++j) {
+      // Every value is far above its window mean of about 4: reversed it drops below 0.
+      EXPECT_EQ(low[size_t(i * 7 + j)], 0xFF000000u);
+      EXPECT_EQ(high[size_t(i * 7 + j)], 0xFFFFFFFFu);
     }
   }
 }
 
 // The photo worked example: red 10 everywhere but 20 at (1, 1), radius 1.
-TEST(ImageEnhance, WorkedExampleWordsAndGains) {
+TEST_P(EnhanceWorked, ImageEnhanceWorkedExampleWordsAndGains) {
+  const Target path = GetParam();
   struct Case {
     int32_t maxGain;
     Argb word;
@@ -233,47 +246,43 @@ TEST(ImageEnhance, WorkedExampleWordsAndGains) {
                         {-2, 0xFF000000u, "4 JNI ImageEnhance1 -2.000000"}};
   Words pixels(16, 0x000A0000u);
   pixels[5] = 0x00140000u;
-  for (Path path : runnablePaths()) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " " << c.maxGain);
-      FakeVm vm;
-      Words expected(16, kMarker);
-      expected[5] = c.word;
-      EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, pixels, 4, 4, 1, c.maxGain, path), expected);
-      EXPECT_EQ(vm.logLines(), Strings{c.line});
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " " << c.maxGain);
+    FakeVm vm;
+    Words expected(16, kMarker);
+    expected[5] = c.word;
+    EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, pixels, 4, 4, 1, c.maxGain, path), expected);
+    EXPECT_EQ(vm.logLines(), Strings{c.line});
   }
 }
 
 // Radius 0: every window is flat, so the region is copied with alpha 255 and no gain line.
-TEST(ImageEnhance, RadiusZeroCopiesTheRegionOpaque) {
+TEST_P(EnhanceWorked, ImageEnhanceRadiusZeroCopiesTheRegionOpaque) {
+  const Target path = GetParam();
   const Words pixels = {0x00102030u, 0x80405060u, 0x11111111u, 0x7F000000u, 0x01020304u, 0x22222222u};
   const Words expected = {0xFF102030u, 0xFF405060u, kMarker, kMarker, kMarker, kMarker};
-  for (Path path : runnablePaths()) {
-    FakeVm vm;
-    EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, pixels, 3, 2, 0, 7, path), expected);
-    EXPECT_TRUE(vm.logLines().empty());
-  }
+  FakeVm vm;
+  EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, pixels, 3, 2, 0, 7, path), expected);
+  EXPECT_TRUE(vm.logLines().empty());
 }
 
 // Half the picture black and half white makes the global weight as large as it gets; a
 // window with one odd value has a tiny variance, so the gain is huge.
-TEST(ImageEnhance, HugeGainsClampInsteadOfOverflowing) {
+TEST_P(EnhanceWorked, ImageEnhanceHugeGainsClampInsteadOfOverflowing) {
+  const Target path = GetParam();
   const int32_t w = 13, h = 13;
   Words pixels(size_t(w * h));
   for (int32_t i = 0; i < w * h; ++i) pixels[size_t(i)] = i < w * h / 2 ? 0xFF000000u : 0xFFFFFFFFu;
-  for (Path path : runnablePaths()) {
-    SCOPED_TRACE(bmp::enhance::pathName(path));
-    FakeVm vm;
-    const Words high = runEnhance(bmp::enhance::imageEnhance, pixels, w, h, 5, kIntMax, path);
-    const Words low = runEnhance(bmp::enhance::imageEnhance, pixels, w, h, 5, kIntMin, path);
-    // (5, 5) is black and (6, 6) white; both windows hold both. Reversed by a gain of
-    // -2^31 the black pixel's value is about 2e11.
-    EXPECT_EQ(high[5 * 13 + 5], 0xFF000000u);
-    EXPECT_EQ(high[6 * 13 + 6], 0xFFFFFFFFu);
-    EXPECT_EQ(low[5 * 13 + 5], 0xFFFFFFFFu);
-    EXPECT_EQ(low[6 * 13 + 6], 0xFF000000u);
-  }
+  SCOPED_TRACE(bmp::simd::targetName(path));
+  FakeVm vm;
+  const Words high = runEnhance(bmp::enhance::imageEnhance, pixels, w, h, 5, kIntMax, path);
+  const Words low = runEnhance(bmp::enhance::imageEnhance, pixels, w, h, 5, kIntMin, path);
+  // (5, 5) is black and (6, 6) white; both windows hold both. Reversed by a gain of
+  // -2^31 the black pixel's value is about 2e11.
+  EXPECT_EQ(high[5 * 13 + 5], 0xFF000000u);
+  EXPECT_EQ(high[6 * 13 + 6], 0xFFFFFFFFu);
+  EXPECT_EQ(low[5 * 13 + 5], 0xFFFFFFFFu);
+  EXPECT_EQ(low[6 * 13 + 6], 0xFF000000u);
 }
 
 // ---------------------------------------------------------------- region
@@ -310,7 +319,8 @@ TEST(EnhanceRegion, BoundsAndOverflow) {
 
 // On a picture without flat windows exactly the region is written, for both methods: for
 // each radius sizes of 2r + 1 (nothing), 2r + 2 (one row or column) and larger.
-TEST(EnhanceRegion, WrittenPositionsAreTheRegion) {
+TEST_P(EnhanceWorked, WrittenPositionsAreTheRegion) {
+  const Target path = GetParam();
   std::mt19937 rng(7);
   std::uniform_int_distribution<uint32_t> word;
   for (int32_t radius : {-3, 0, 1, 2, 3, 1073741824, kIntMax}) {
@@ -321,23 +331,21 @@ TEST(EnhanceRegion, WrittenPositionsAreTheRegion) {
         for (Argb& p : pixels) p = word(rng) | 0x01010101u;  // no channel flat at 0
         const bmp::enhance::Region region = bmp::enhance::regionOf(w, h, radius);
         for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
-          for (Path path : runnablePaths()) {
-            SCOPED_TRACE(testing::Message() << "r" << radius << " " << w << "x" << h << " "
-                                            << bmp::enhance::pathName(path));
-            FakeVm vm;
-            const Words out = runEnhance(fn, pixels, w, h, radius, 4, path);
-            for (int32_t y = 0; y < h; ++y) {
-              for (int32_t x = 0; x < w; ++x) {
-                const bool inside = !region.empty() && y >= region.first && y < region.rowEnd &&
-                                    x >= region.first && x < region.colEnd;
-                // wordEnhance never writes at radius 0 (every variance is 0).
-                const bool written = inside && (radius > 0 || fn == bmp::enhance::imageEnhance);
-                const Argb o = out[size_t(y * w + x)];
-                if (written) {
-                  EXPECT_EQ(o >> 24, 0xFFu) << x << "," << y;
-                } else {
-                  EXPECT_EQ(o, kMarker) << x << "," << y;
-                }
+          SCOPED_TRACE(testing::Message() << "r" << radius << " " << w << "x" << h << " "
+                                          << bmp::simd::targetName(path));
+          FakeVm vm;
+          const Words out = runEnhance(fn, pixels, w, h, radius, 4, path);
+          for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+              const bool inside = !region.empty() && y >= region.first && y < region.rowEnd &&
+                                  x >= region.first && x < region.colEnd;
+              // wordEnhance never writes at radius 0 (every variance is 0).
+              const bool written = inside && (radius > 0 || fn == bmp::enhance::imageEnhance);
+              const Argb o = out[size_t(y * w + x)];
+              if (written) {
+                EXPECT_EQ(o >> 24, 0xFFu) << x << "," << y;
+              } else {
+                EXPECT_EQ(o, kMarker) << x << "," << y;
               }
             }
           }
@@ -382,10 +390,10 @@ Words randomPicture(std::mt19937& rng, Kind kind, int32_t w, int32_t h) {
   return p;
 }
 
-TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
+TEST_P(EnhanceKernels, MatchTheReferenceOnRandomPictures) {
+  const Target path = GetParam();
   std::mt19937 rng(12345);
   const int32_t gains[] = {-3, 0, 1, 2, 5, 40, 1000, kIntMax, kIntMin};
-  const std::vector<Path> paths = runnablePaths();
   std::uniform_int_distribution<int32_t> extra(0, 75);
   int compared = 0;
   for (int32_t radius = 0; radius <= 12; ++radius) {
@@ -399,68 +407,58 @@ TEST(EnhancePaths, MatchTheReferenceOnRandomPictures) {
       const Words pixels = randomPicture(rng, kind, w, h);
       for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
         FakeVm vm;
-        const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Path::Reference);
+        const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Target::Reference);
         const Strings expectedLog = vm.logLines();
-        for (Path path : paths) {
-          if (path == Path::Reference) continue;
-          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " "
-                                          << w << "x" << h << " kind " << int(kind) << " gain " << maxGain);
-          vm.clearCalls();
-          ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
-          ASSERT_EQ(vm.logLines(), expectedLog);
-          ++compared;
-        }
+        SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " r" << radius << " "
+                                        << w << "x" << h << " kind " << int(kind) << " gain " << maxGain);
+        vm.clearCalls();
+        ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
+        ASSERT_EQ(vm.logLines(), expectedLog);
+        ++compared;
       }
     }
   }
   EXPECT_GT(compared, 0);
 }
 
-// The default is the widest path the target has: AVX2 or SSE2 on x86, NEON on arm64, the
-// portable blocked form elsewhere (armv7 included); never the per-window reference.
-TEST(EnhancePaths, DefaultIsTheWidestPathThatRuns) {
-  const Path best = bmp::enhance::bestPath();
-  EXPECT_TRUE(bmp::enhance::pathRuns(best));
-  for (Path wider : {Path::Avx2, Path::Sse2, Path::Neon, Path::Portable}) {
-    if (bmp::enhance::pathRuns(wider)) {
-      EXPECT_EQ(bmp::enhance::pathName(best), std::string(bmp::enhance::pathName(wider)));
-      break;
-    }
-  }
-#if defined(__aarch64__)
-  EXPECT_EQ(best, Path::Neon);
-#elif defined(__x86_64__)
-  EXPECT_TRUE(best == Path::Avx2 || best == Path::Sse2);
-#endif
+// The wide block is a whole number of the narrow one's vectors and fits the callers'
+// buffers; the reference has no blocks.
+TEST_P(EnhanceKernels, BlocksFitTheirBuffers) {
+  const int32_t narrow = kernels.narrow.width, wide = kernels.wide.width;
+  EXPECT_GE(narrow, 1);
+  EXPECT_EQ(wide % narrow, 0);
+  EXPECT_LE(wide, bmp::enhance::kMaxBlock);
+  bmp::enhance::BlockKernels none{};
+  EXPECT_FALSE(bmp::enhance::blockKernelsFor(Target::Reference, &none));
+  std::printf("%s: blocks of %d and %d pixels\n", bmp::simd::targetName(GetParam()), int(wide), int(narrow));
 }
 
 // Every width from 0 to three of the widest blocks plus the window's reach, so that every
 // arrangement of wide, overlapping, narrow and single columns occurs, at one and at
 // several (odd and even) region rows.
-TEST(EnhancePaths, EveryWidthMatchesTheReference) {
+TEST_P(EnhanceKernels, EveryWidthMatchesTheReference) {
+  const Target path = GetParam();
   std::mt19937 rng(4242);
   const int32_t gains[] = {4, 0, -7, 1000, kIntMax};
-  const std::vector<Path> paths = runnablePaths();
   int round = 0;
   for (int32_t radius : {1, 5}) {
     const int32_t side = 2 * radius + 1;
-    for (int32_t w = 0; w <= side + 1 + 3 * bmp::enhance::kMaxBlock; ++w) {
+    // At least three 32-pixel blocks, the widest on x86.
+    const int32_t blocks = 3 * std::max(kernels.wide.width, int32_t(32));
+    for (int32_t w = 0; w <= side + 1 + blocks; ++w) {
       for (int32_t h : {side + 1, side + 4, side + 5}) {
         const Kind kind = Kind(round % 4);
         const int32_t maxGain = gains[size_t(round++) % std::size(gains)];
         const Words pixels = randomPicture(rng, kind, w, h);
         for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
           FakeVm vm;
-          const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Path::Reference);
+          const Words expected = runEnhance(fn, pixels, w, h, radius, maxGain, Target::Reference);
           const Strings expectedLog = vm.logLines();
-          for (Path path : paths) {
-            if (path == Path::Reference) continue;
-            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x"
-                                            << h << " kind " << int(kind) << " gain " << maxGain);
-            vm.clearCalls();
-            ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
-            ASSERT_EQ(vm.logLines(), expectedLog);
-          }
+          SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " r" << radius << " " << w << "x"
+                                          << h << " kind " << int(kind) << " gain " << maxGain);
+          vm.clearCalls();
+          ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, maxGain, path), expected);
+          ASSERT_EQ(vm.logLines(), expectedLog);
         }
       }
     }
@@ -471,52 +469,45 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The outputs only show the last bits of a variance now and then (through a truncation or
 // a logged gain), so the block kernels are held to the exported statistics bit for bit.
-TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
+TEST_P(EnhanceKernels, BlockKernelsGiveTheWindowStatisticsBitForBit) {
+  const Target path = GetParam();
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int32_t> gain(-5, 400);
-  for (Path path : runnablePaths()) {
-    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
-    if (path == Path::Reference) {
-      EXPECT_EQ(kernels, nullptr);
-      continue;
-    }
-    ASSERT_NE(kernels, nullptr);
-    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
-      for (int32_t radius : {0, 1, 2, 5, 9, 260}) {  // 260: chunked columns in every kernel
-        const int32_t side = 2 * radius + 1, w = k->width + side + 2, h = side + 1;
-        for (Kind kind : {Kind::Text, Kind::Colour, Kind::NearlyFlatColour}) {
-          const Words pixels = randomPicture(rng, kind, w, h);
-          const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
-          const int32_t x0 = 1;  // the block's windows start one column in
-          for (int32_t selector : {0, 1, 2, -1}) {  // -1: the text statistics on blue
-            SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
-                                            << radius << " kind " << int(kind) << " selector " << selector);
-            const bool text = selector < 0;
-            const unsigned shift = text ? 0 : 16 - 8 * unsigned(selector);
-            const double divisor = double(side * side), scale = text ? 150.0 : 3000.0 + gain(rng);
-            const double maxGain = gain(rng);
-            double sums[bmp::enhance::kMaxBlock], means[bmp::enhance::kMaxBlock], devs[bmp::enhance::kMaxBlock];
-            double variances[bmp::enhance::kMaxBlock], gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
-            k->sums(pixels.data() + x0, w, side, shift, sums);
-            k->means(sums, divisor, text, means);
-            k->deviations(pixels.data() + x0, w, side, shift, means, devs);
-            k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs, divisor,
-                      text, scale, maxGain, variances, gains, values);
-            for (int32_t l = 0; l < k->width; ++l) {
-              const WindowRect rect{x0 + l, 0, side, side};
-              const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
-                                       : GetAvgOfImageEnhance(&rect, w, bytes, selector);
-              const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
-                                           : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
-              ASSERT_TRUE(sameBits(means[l], mean)) << l;
-              ASSERT_TRUE(sameBits(variances[l], variance)) << l << " " << variances[l] << " " << variance;
-              if (variance == 0.0) continue;
-              const double uncapped = scale / std::sqrt(variance);
-              const double g = maxGain < uncapped ? maxGain : uncapped;
-              ASSERT_TRUE(sameBits(gains[l], g)) << l;
-              const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
-              ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
-            }
+  for (const bmp::enhance::BlockKernel* k : {&kernels.wide, &kernels.narrow}) {
+    for (int32_t radius : {0, 1, 2, 5, 9, 260}) {  // 260: chunked columns in every kernel
+      const int32_t side = 2 * radius + 1, w = k->width + side + 2, h = side + 1;
+      for (Kind kind : {Kind::Text, Kind::Colour, Kind::NearlyFlatColour}) {
+        const Words pixels = randomPicture(rng, kind, w, h);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+        const int32_t x0 = 1;  // the block's windows start one column in
+        for (int32_t selector : {0, 1, 2, -1}) {  // -1: the text statistics on blue
+          SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " width " << k->width << " r"
+                                          << radius << " kind " << int(kind) << " selector " << selector);
+          const bool text = selector < 0;
+          const unsigned shift = text ? 0 : 16 - 8 * unsigned(selector);
+          const double divisor = double(side * side), scale = text ? 150.0 : 3000.0 + gain(rng);
+          const double maxGain = gain(rng);
+          double sums[bmp::enhance::kMaxBlock], means[bmp::enhance::kMaxBlock], devs[bmp::enhance::kMaxBlock];
+          double variances[bmp::enhance::kMaxBlock], gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
+          k->sums(pixels.data() + x0, w, side, shift, sums);
+          k->means(sums, divisor, text, means);
+          k->deviations(pixels.data() + x0, w, side, shift, means, devs);
+          k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs, divisor,
+                    text, scale, maxGain, variances, gains, values);
+          for (int32_t l = 0; l < k->width; ++l) {
+            const WindowRect rect{x0 + l, 0, side, side};
+            const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
+                                     : GetAvgOfImageEnhance(&rect, w, bytes, selector);
+            const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
+                                         : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
+            ASSERT_TRUE(sameBits(means[l], mean)) << l;
+            ASSERT_TRUE(sameBits(variances[l], variance)) << l << " " << variances[l] << " " << variance;
+            if (variance == 0.0) continue;
+            const double uncapped = scale / std::sqrt(variance);
+            const double g = maxGain < uncapped ? maxGain : uncapped;
+            ASSERT_TRUE(sameBits(gains[l], g)) << l;
+            const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
+            ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
           }
         }
       }
@@ -526,7 +517,8 @@ TEST(EnhancePaths, BlockKernelsGiveTheWindowStatisticsBitForBit) {
 
 // The strips' ring turns several times on a tall picture; every row's means and variances
 // are the exported text statistics bit for bit, and a ring that does not fit does nothing.
-TEST(EnhancePaths, TextStripsGiveTheWindowStatisticsBitForBit) {
+TEST_P(EnhanceKernels, TextStripsGiveTheWindowStatisticsBitForBit) {
+  const Target path = GetParam();
   struct Recorded {
     int32_t width, next;
     std::vector<double> means, deviations;
@@ -538,35 +530,31 @@ TEST(EnhancePaths, TextStripsGiveTheWindowStatisticsBitForBit) {
     r.deviations.insert(r.deviations.end(), d, d + r.width);
   };
   std::mt19937 rng(77);
-  for (Path path : runnablePaths()) {
-    const bmp::enhance::BlockKernels* kernels = bmp::enhance::blockKernelsFor(path);
-    if (kernels == nullptr) continue;
-    for (const bmp::enhance::BlockKernel* k : {&kernels->wide, &kernels->narrow}) {
-      for (int32_t radius : {0, 1, 2, 5, 12, 13, 16}) {
-        const int32_t side = 2 * radius + 1, w = k->width + side + 1, h = 3 * side + 3;
-        const int32_t j0 = radius + 1, rowFirst = radius + 1, rowEnd = h - radius;  // one in
-        for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
-          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " width " << k->width << " r"
-                                          << radius << " kind " << int(kind));
-          const Words pixels = randomPicture(rng, kind, w, h);
-          Recorded rec{k->width, rowFirst, {}, {}};
-          const bool fits = bmp::enhance::stripFits(radius, k->width);
-          ASSERT_EQ(k->textStrip(pixels.data(), w, rowFirst, rowEnd, radius, j0, record, &rec), fits);
-          if (!fits) {
-            EXPECT_TRUE(rec.means.empty());
-            continue;
-          }
-          ASSERT_EQ(rec.next, rowEnd);
-          const double n = double(side * side);
-          for (int32_t i = rowFirst; i < rowEnd; ++i) {
-            for (int32_t l = 0; l < k->width; ++l) {
-              const WindowRect rect{j0 + l - radius, i - radius, side, side};
-              const double mean = GetAvgOfWordEnhance(&rect, w, pixels.data());
-              const double variance = GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean);
-              const size_t at = size_t(i - rowFirst) * size_t(k->width) + size_t(l);
-              ASSERT_TRUE(sameBits(rec.means[at], mean)) << i << "," << l;
-              ASSERT_TRUE(sameBits(rec.deviations[at] / n / n, variance)) << i << "," << l;
-            }
+  for (const bmp::enhance::BlockKernel* k : {&kernels.wide, &kernels.narrow}) {
+    for (int32_t radius : {0, 1, 2, 5, 12, 13, 16}) {
+      const int32_t side = 2 * radius + 1, w = k->width + side + 1, h = 3 * side + 3;
+      const int32_t j0 = radius + 1, rowFirst = radius + 1, rowEnd = h - radius;  // one in
+      for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
+        SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " width " << k->width << " r"
+                                        << radius << " kind " << int(kind));
+        const Words pixels = randomPicture(rng, kind, w, h);
+        Recorded rec{k->width, rowFirst, {}, {}};
+        const bool fits = bmp::enhance::stripFits(radius, k->width);
+        ASSERT_EQ(k->textStrip(pixels.data(), w, rowFirst, rowEnd, radius, j0, record, &rec), fits);
+        if (!fits) {
+          EXPECT_TRUE(rec.means.empty());
+          continue;
+        }
+        ASSERT_EQ(rec.next, rowEnd);
+        const double n = double(side * side);
+        for (int32_t i = rowFirst; i < rowEnd; ++i) {
+          for (int32_t l = 0; l < k->width; ++l) {
+            const WindowRect rect{j0 + l - radius, i - radius, side, side};
+            const double mean = GetAvgOfWordEnhance(&rect, w, pixels.data());
+            const double variance = GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean);
+            const size_t at = size_t(i - rowFirst) * size_t(k->width) + size_t(l);
+            ASSERT_TRUE(sameBits(rec.means[at], mean)) << i << "," << l;
+            ASSERT_TRUE(sameBits(rec.deviations[at] / n / n, variance)) << i << "," << l;
           }
         }
       }
@@ -577,7 +565,8 @@ TEST(EnhancePaths, TextStripsGiveTheWindowStatisticsBitForBit) {
 // wordEnhance walks column strips down the rows with the window rows in a ring when they
 // fit, and goes row by row otherwise: tall pictures turn the ring many times, and the
 // radii reach both sides of the limit for both block widths.
-TEST(EnhancePaths, WordEnhanceDownTallPicturesMatchesTheReference) {
+TEST_P(EnhanceKernels, WordEnhanceDownTallPicturesMatchesTheReference) {
+  const Target path = GetParam();
   std::mt19937 rng(31);
   const int32_t gains[] = {3, 0, -2, 1000};
   int compared = 0;
@@ -588,14 +577,11 @@ TEST(EnhancePaths, WordEnhanceDownTallPicturesMatchesTheReference) {
       for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
         const Words pixels = randomPicture(rng, kind, w, h);
         const int32_t maxGain = gains[size_t(compared) % std::size(gains)];
-        const Words expected = runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, Path::Reference);
-        for (Path path : runnablePaths()) {
-          if (path == Path::Reference) continue;
-          SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " r" << radius << " " << w << "x" << h
-                                          << " kind " << int(kind) << " gain " << maxGain);
-          ASSERT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, path), expected);
-          ++compared;
-        }
+        const Words expected = runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, Target::Reference);
+        SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " r" << radius << " " << w << "x" << h
+                                        << " kind " << int(kind) << " gain " << maxGain);
+        ASSERT_EQ(runEnhance(bmp::enhance::wordEnhance, pixels, w, h, radius, maxGain, path), expected);
+        ++compared;
       }
     }
   }
@@ -603,7 +589,8 @@ TEST(EnhancePaths, WordEnhanceDownTallPicturesMatchesTheReference) {
 }
 
 // Windows wider than the kernels' stack segment are taken in chunks of columns.
-TEST(EnhancePaths, MatchTheReferenceOnWindowsWiderThanASegment) {
+TEST_P(EnhanceKernels, MatchTheReferenceOnWindowsWiderThanASegment) {
+  const Target path = GetParam();
   std::mt19937 rng(99);
   const int32_t radius = 250, side = 2 * radius + 1;
   for (int32_t w : {side + 1 + 3, side + 1 + 37}) {
@@ -611,18 +598,15 @@ TEST(EnhancePaths, MatchTheReferenceOnWindowsWiderThanASegment) {
     const Words text = randomPicture(rng, Kind::Text, w, h);
     const Words colour = randomPicture(rng, Kind::Colour, w, h);
     FakeVm vm;
-    const Words expectedText = runEnhance(bmp::enhance::wordEnhance, text, w, h, radius, 3, Path::Reference);
-    const Words expectedColour = runEnhance(bmp::enhance::imageEnhance, colour, w, h, radius, 1000, Path::Reference);
+    const Words expectedText = runEnhance(bmp::enhance::wordEnhance, text, w, h, radius, 3, Target::Reference);
+    const Words expectedColour = runEnhance(bmp::enhance::imageEnhance, colour, w, h, radius, 1000, Target::Reference);
     const Strings expectedLog = vm.logLines();
     ASSERT_EQ(expectedLog.size(), size_t(3 * (w - side)));
-    for (Path path : runnablePaths()) {
-      if (path == Path::Reference) continue;
-      SCOPED_TRACE(testing::Message() << bmp::enhance::pathName(path) << " " << w);
-      vm.clearCalls();
-      EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, text, w, h, radius, 3, path), expectedText);
-      EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, colour, w, h, radius, 1000, path), expectedColour);
-      EXPECT_EQ(vm.logLines(), expectedLog);
-    }
+    SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " " << w);
+    vm.clearCalls();
+    EXPECT_EQ(runEnhance(bmp::enhance::wordEnhance, text, w, h, radius, 3, path), expectedText);
+    EXPECT_EQ(runEnhance(bmp::enhance::imageEnhance, colour, w, h, radius, 1000, path), expectedColour);
+    EXPECT_EQ(vm.logLines(), expectedLog);
   }
 }
 
@@ -650,8 +634,8 @@ TEST(EnhanceFrame, ResultsAndCallOrder) {
   for (const NativeMethod& m : kMethods) {
     for (Storage storage : {Storage::Copies, Storage::Direct}) {
       SCOPED_TRACE(m.name);
-      const Words expected = m.logs ? runEnhance(bmp::enhance::imageEnhance, picture, 4, 4, 1, 3, Path::Reference)
-                                    : runEnhance(bmp::enhance::wordEnhance, picture, 4, 4, 1, 3, Path::Reference);
+      const Words expected = m.logs ? runEnhance(bmp::enhance::imageEnhance, picture, 4, 4, 1, 3, Target::Reference)
+                                    : runEnhance(bmp::enhance::wordEnhance, picture, 4, 4, 1, 3, Target::Reference);
       FakeVm vm(storage);
       jintArray pixels = vm.newIntArray(ints(picture), "pixels");
       jintArray out = vm.newIntArray(ints(marker), "outPixels");

@@ -1,0 +1,376 @@
+// The enhancements' block kernels (block_stats.h), compiled for every Highway target.
+//
+// Lanes hold different pixels: each lane sums its own window's squared deviations row
+// by row, left to right, with a separate subtraction, multiplication and addition, each
+// rounded like the scalar code, so every lane ends with the per-window double. Only
+// exact operations appear: no multiply-add, no approximate reciprocal or square root;
+// minimum and maximum are selections by comparison, as the scalar `a < b ? a : b`.
+//
+// The window sums are integers: column sums in 32-bit lanes, then a running sum along
+// the block in 64 bits, converted once (exactDouble).
+//
+// A target without double lanes (armv7 NEON) keeps the integer work in its vectors and
+// does the double arithmetic as pairs of plain doubles in the floating-point unit, which
+// keeps subnormals (NEON itself would flush them).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "enhance/block_stats_hwy.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#include <cmath>
+
+#include "enhance/block_stats.h"
+#include "enhance/window_math.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bmp {
+namespace enhance {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// ---------------------------------------------------------------- double lanes
+
+#if HWY_HAVE_FLOAT64
+
+using DF = hn::ScalableTag<double>;
+using VF = hn::Vec<DF>;
+HWY_INLINE int32_t doubleLanes() { return int32_t(hn::Lanes(DF())); }
+HWY_INLINE VF vzero() { return hn::Zero(DF()); }
+HWY_INLINE VF vset1(double x) { return hn::Set(DF(), x); }
+HWY_INLINE VF vload(const double* p) { return hn::LoadU(DF(), p); }
+HWY_INLINE void vstore(double* p, VF v) { hn::StoreU(v, DF(), p); }
+HWY_INLINE VF vadd(VF x, VF y) { return hn::Add(x, y); }
+HWY_INLINE VF vsub(VF x, VF y) { return hn::Sub(x, y); }
+HWY_INLINE VF vmul(VF x, VF y) { return hn::Mul(x, y); }
+HWY_INLINE VF vdiv(VF x, VF y) { return hn::Div(x, y); }
+HWY_INLINE VF vsqrt(VF x) { return hn::Sqrt(x); }
+HWY_INLINE VF vmin(VF x, VF y) { return hn::IfThenElse(hn::Lt(x, y), x, y); }
+HWY_INLINE VF vmax(VF x, VF y) { return hn::IfThenElse(hn::Gt(x, y), x, y); }
+
+// The channel at `shift` of one vector's words, as doubles (exact: small integers).
+HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
+  const hn::Rebind<uint32_t, DF> du;
+  const hn::Rebind<int32_t, DF> di;
+  const auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, src), int(shift)), hn::Set(du, 0xFFu));
+  return hn::PromoteTo(DF(), hn::BitCast(di, channel));
+}
+
+// dst[c] = the channel at `shift` of src[c], as a double.
+HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  const int32_t lanes = doubleLanes();
+  int32_t c = 0;
+  for (; n - c >= lanes; c += lanes) vstore(dst + c, widenVector(src + c, shift));
+  // Counted down: written as c < n, GCC for 32-bit x86 loses the bound once this is
+  // inlined and rejects the loop (-Waggressive-loop-optimizations).
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+}
+
+#else  // no double lanes: two plain doubles
+
+struct VF {
+  double a[2];
+};
+HWY_INLINE int32_t doubleLanes() { return 2; }
+HWY_INLINE VF vzero() { return VF{{0.0, 0.0}}; }
+HWY_INLINE VF vset1(double x) { return VF{{x, x}}; }
+HWY_INLINE VF vload(const double* p) { return VF{{p[0], p[1]}}; }
+HWY_INLINE void vstore(double* p, VF v) { p[0] = v.a[0], p[1] = v.a[1]; }
+HWY_INLINE VF vadd(VF x, VF y) { return VF{{x.a[0] + y.a[0], x.a[1] + y.a[1]}}; }
+HWY_INLINE VF vsub(VF x, VF y) { return VF{{x.a[0] - y.a[0], x.a[1] - y.a[1]}}; }
+HWY_INLINE VF vmul(VF x, VF y) { return VF{{x.a[0] * y.a[0], x.a[1] * y.a[1]}}; }
+HWY_INLINE VF vdiv(VF x, VF y) { return VF{{x.a[0] / y.a[0], x.a[1] / y.a[1]}}; }
+HWY_INLINE VF vsqrt(VF x) { return VF{{std::sqrt(x.a[0]), std::sqrt(x.a[1])}}; }
+HWY_INLINE double min1(double x, double y) { return x < y ? x : y; }
+HWY_INLINE double max1(double x, double y) { return x > y ? x : y; }
+HWY_INLINE VF vmin(VF x, VF y) { return VF{{min1(x.a[0], y.a[0]), min1(x.a[1], y.a[1])}}; }
+HWY_INLINE VF vmax(VF x, VF y) { return VF{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}; }
+
+HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
+  return VF{{double((src[0] >> shift) & 0xFFu), double((src[1] >> shift) & 0xFFu)}};
+}
+
+HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+}
+
+#endif  // HWY_HAVE_FLOAT64
+
+// Vectors per wide block: enough independent sums to hide the additions' latency. The
+// 512-bit target needs half as many for the same 32 pixels (and a block that wide would
+// no longer let the text strips' ring fit).
+#if HWY_TARGET == HWY_AVX3
+constexpr int kWide = 4;
+#else
+constexpr int kWide = 8;
+#endif
+
+// SVE vectors cannot be array elements, so a block's vectors are named variables 0-7;
+// the ones at or beyond kVectors are only zeroed, never loaded or added to.
+#define BMP_ENHANCE_EACH_VECTOR(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
+
+// ---------------------------------------------------------------- integer lanes
+
+// columns[c] = (or +=) the channel at `shift` of row[c], for c < n, in 32-bit lanes.
+template <bool kAdd>
+HWY_INLINE void channelColumns(const Argb* row, unsigned shift, uint32_t* columns, int32_t n) {
+  const hn::ScalableTag<uint32_t> du;
+  const int32_t lanes = int32_t(hn::Lanes(du));
+  const auto mask = hn::Set(du, 0xFFu);
+  int32_t c = 0;
+  for (; n - c >= lanes; c += lanes) {
+    auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, row + c), int(shift)), mask);
+    if (kAdd) channel = hn::Add(hn::LoadU(du, columns + c), channel);
+    hn::StoreU(channel, du, columns + c);
+  }
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) {
+    const uint32_t channel = (row[c] >> shift) & 0xFFu;
+    columns[c] = kAdd ? columns[c] + channel : channel;
+  }
+}
+
+// columns[c] += blue of enter[c] - blue of leave[c]: one row enters the window, one
+// leaves. Wrapping 32-bit arithmetic; the result is again a column sum.
+HWY_INLINE void moveColumns(const Argb* enter, const Argb* leave, uint32_t* columns, int32_t n) {
+  const hn::ScalableTag<uint32_t> du;
+  const int32_t lanes = int32_t(hn::Lanes(du));
+  const auto mask = hn::Set(du, 0xFFu);
+  int32_t c = 0;
+  for (; n - c >= lanes; c += lanes) {
+    const auto in = hn::And(hn::LoadU(du, enter + c), mask);
+    const auto out = hn::And(hn::LoadU(du, leave + c), mask);
+    hn::StoreU(hn::Sub(hn::Add(hn::LoadU(du, columns + c), in), out), du, columns + c);
+  }
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) {
+    columns[c] += (enter[c] & 0xFFu) - (leave[c] & 0xFFu);
+  }
+}
+
+// Lane l's window sum, columns[l] + ... + columns[l + n - 1], as a running sum along the
+// block, exact in 64 bits: sink(l, sum) for each lane in turn.
+template <typename Sink>
+HWY_INLINE void windowSums(const uint32_t* columns, int32_t n, int32_t block, Sink sink) {
+  int64_t window = 0;
+  for (int32_t k = 0; k < n; ++k) window += int64_t(columns[k]);
+  sink(0, window);
+  for (int32_t l = 1; l < block; ++l) {
+    window = window + int64_t(columns[l + n - 1]) - int64_t(columns[l - 1]);
+    sink(l, window);
+  }
+}
+
+// ---------------------------------------------------------------- block kernels
+
+// A stack segment of one window row's values; a wider window is taken in chunks of
+// columns, one after another, which keeps each lane's order.
+constexpr int32_t kSegment = 512;
+static_assert(kSegment > kMaxBlock, "a segment holds a block and more");
+
+// The window sums: column sums over the window's rows (at most 255 × 46340, since a
+// window that fits has side² < 2^31), then each lane's sum of `side` columns. Every
+// partial sum is an integer below 2^53, so its double is the double that adding the
+// values one by one gives.
+template <int kVectors>
+void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+               double* sums) {
+  const int32_t block = doubleLanes() * kVectors;
+  const int32_t chunk = kSegment - block + 1;
+  uint32_t columns[kSegment];
+  int64_t totals[kMaxBlock] = {};  // a window wider than a segment adds up its chunks
+  for (int32_t k0 = 0; k0 < side; k0 += chunk) {
+    const int32_t n = side - k0 < chunk ? side - k0 : chunk;
+    const int32_t span = n + block - 1;
+    const Argb* row = topLeft + k0;
+    channelColumns<false>(row, shift, columns, span);
+    for (int32_t r = 1; r < side; ++r) {
+      row += stride;
+      channelColumns<true>(row, shift, columns, span);
+    }
+    windowSums(columns, n, block, [&](int32_t l, int64_t sum) { totals[l] += sum; });
+  }
+  for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+}
+
+#define BMP_ENHANCE_START(v)                               \
+  [[maybe_unused]] VF mean##v = vzero(), acc##v = vzero(); \
+  if constexpr (kVectors > v) mean##v = vload(means + v * lanes);
+// One column k of a window row: `values` holds the row, widened.
+#define BMP_ENHANCE_ACCUMULATE(v)                                \
+  if constexpr (kVectors > v) {                                  \
+    const VF d##v = vsub(vload(values + k + v * lanes), mean##v); \
+    acc##v = vadd(acc##v, vmul(d##v, d##v));                     \
+  }
+#define BMP_ENHANCE_STORE(v) \
+  if constexpr (kVectors > v) vstore(deviations + v * lanes, acc##v);
+
+// The rows (and, for a window wider than a segment, their chunks) are widened one piece
+// ahead into a second buffer, so that the stores of a piece have reached the cache before
+// its unaligned loads read them.
+template <int kVectors>
+void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+                     const double* means, double* deviations) {
+  static_assert(kVectors >= 1 && kVectors <= 8, "eight named vectors at most");
+  const int32_t lanes = doubleLanes();
+  const int32_t block = lanes * kVectors;
+  const int32_t chunk = kSegment - block + 1;
+  double buffers[2][kSegment];
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
+  const int32_t chunks = (side - 1) / chunk + 1;
+  const int32_t pieces = side * chunks;  // at most about 2^16 × 2^7
+  const int32_t lastWidth = side - (chunks - 1) * chunk;
+  widenRow(topLeft, shift, buffers[0], (chunks == 1 ? side : chunk) + block - 1);
+  for (int32_t p = 0, r = 0, c = 0; p < pieces; ++p) {
+    const int32_t n = c == chunks - 1 ? lastWidth : chunk;
+    if (pieces - p > 1) {
+      const int32_t r1 = c == chunks - 1 ? r + 1 : r, c1 = c == chunks - 1 ? 0 : c + 1;
+      const int32_t n1 = c1 == chunks - 1 ? lastWidth : chunk;
+      widenRow(topLeft + size_t(r1) * size_t(stride) + size_t(c1) * size_t(chunk), shift,
+               buffers[(p + 1) & 1], n1 + block - 1);
+    }
+    const double* values = buffers[p & 1];
+    for (int32_t k = 0; k < n; ++k) {
+      BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_ACCUMULATE)
+    }
+    if (c == chunks - 1) {
+      c = 0;
+      ++r;
+    } else {
+      ++c;
+    }
+  }
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
+}
+
+// means[l] = sums[l] / divisor, divided a second time when `twice` (the text statistics).
+template <int kVectors>
+void blockMeans(const double* sums, double divisor, bool twice, double* means) {
+  const int32_t lanes = doubleLanes();
+  const VF d = vset1(divisor);
+  for (int v = 0; v < kVectors; ++v) {
+    VF m = vdiv(vload(sums + v * lanes), d);
+    if (twice) m = vdiv(m, d);
+    vstore(means + v * lanes, m);
+  }
+}
+
+// Per lane, with the value b of the block's own pixels in the channel at `shift`:
+//   variance = deviations / divisor (twice when `twice`),
+//   gain = maxGain if maxGain < scale / sqrt(variance), else scale / sqrt(variance),
+//   value = ((b - mean) × gain + mean) limited to 0-255 (still to be truncated).
+// A lane whose variance is 0 gets an infinite or NaN gain and a value that the caller
+// does not use.
+template <int kVectors>
+void blockFinish(const Argb* centre, unsigned shift, const double* means,
+                 const double* deviations, double divisor, bool twice, double scale,
+                 double maxGain, double* variances, double* gains, double* values) {
+  const int32_t lanes = doubleLanes();
+  const VF d = vset1(divisor), s = vset1(scale), cap = vset1(maxGain);
+  const VF zero = vzero(), top = vset1(255.0);
+  for (int v = 0; v < kVectors; ++v) {
+    VF variance = vdiv(vload(deviations + v * lanes), d);
+    if (twice) variance = vdiv(variance, d);
+    const VF gain = vmin(cap, vdiv(s, vsqrt(variance)));
+    const VF mean = vload(means + v * lanes);
+    const VF x = vadd(vmul(vsub(widenVector(centre + v * lanes, shift), mean), gain), mean);
+    vstore(variances + v * lanes, variance);
+    vstore(gains + v * lanes, gain);
+    vstore(values + v * lanes, vmin(vmax(x, zero), top));
+  }
+}
+
+// The text statistics down a strip: the windows of the block's columns from j0 in the
+// rows [rowFirst, rowEnd), walked top to bottom. The window rows of the strip sit widened
+// in a ring of `side` rows, so each step down widens one new row; the integer column sums
+// move by the entering row minus the leaving one. Each lane still accumulates its squared
+// deviations row by row, left to right, from the ring rows in the window's order, so the
+// doubles are those of the per-window computation. For each row, `row` gets the means
+// (sum / n / n) and the squared-deviation sums of the block's windows. Returns false,
+// having done nothing, when the ring does not fit its stack buffer (see stripFits).
+template <int kVectors>
+bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowEnd,
+               int32_t radius, int32_t j0, StripRow row, void* context) {
+  const int32_t lanes = doubleLanes();
+  const int32_t block = lanes * kVectors;
+  if (!stripFits(radius, block)) return false;
+  const int32_t side = 2 * radius + 1;
+  const int32_t span = side + block - 1;
+  const double n = double(side * side);
+  double ring[kRingValues];
+  uint32_t columns[kRingSpan];
+  // Image row y lives in ring row y mod side.
+  const Argb* left = pixels + size_t(j0 - radius);
+  const int32_t top = rowFirst - radius;
+  for (int32_t t = 0; t < side; ++t) {
+    const Argb* src = left + size_t(top + t) * size_t(width);
+    widenRow(src, 0, ring + size_t((top + t) % side) * size_t(span), span);
+    if (t == 0) {
+      channelColumns<false>(src, 0, columns, span);
+    } else {
+      channelColumns<true>(src, 0, columns, span);
+    }
+  }
+  for (int32_t i = rowFirst; i < rowEnd; ++i) {
+    if (i > rowFirst) {  // row i + radius enters, row i - radius - 1 leaves
+      const Argb* enter = left + size_t(i + radius) * size_t(width);
+      const Argb* leave = left + size_t(i - radius - 1) * size_t(width);
+      moveColumns(enter, leave, columns, span);
+      widenRow(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
+    }
+    double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+    windowSums(columns, side, block,
+               [&](int32_t l, int64_t sum) { sums[l] = exactDouble(uint64_t(sum)); });
+    blockMeans<kVectors>(sums, n, true, means);
+    BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
+    int32_t slot = (i - radius) % side;
+    for (int32_t t = 0; t < side; ++t) {
+      const double* values = ring + size_t(slot) * size_t(span);
+      for (int32_t k = 0; k < side; ++k) {
+        BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_ACCUMULATE)
+      }
+      if (++slot == side) slot = 0;
+    }
+    BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
+    row(context, i, means, deviations);
+  }
+  return true;
+}
+
+#undef BMP_ENHANCE_START
+#undef BMP_ENHANCE_ACCUMULATE
+#undef BMP_ENHANCE_STORE
+#undef BMP_ENHANCE_EACH_VECTOR
+
+// A wide block and a one-vector block; where eight vectors of this processor's length
+// would not fit a block buffer (SVE beyond 512 bits), one vector serves as both.
+BlockKernels blockKernels() {
+  const int32_t lanes = doubleLanes();
+  const BlockKernel narrow{lanes,           blockSums<1>, blockDeviations<1>,
+                           blockMeans<1>,   blockFinish<1>, textStrip<1>};
+  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow};
+  const BlockKernel wide{lanes * kWide,       blockSums<kWide>,   blockDeviations<kWide>,
+                         blockMeans<kWide>,   blockFinish<kWide>, textStrip<kWide>};
+  return BlockKernels{wide, narrow};
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace enhance
+}  // namespace bmp
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "simd/per_target.h"
+namespace bmp::enhance {
+
+static_assert(HWY_MAX_BYTES / 8 <= kMaxBlock, "one vector of doubles fits a block buffer");
+
+const simd::PerTarget<BlockKernelsFn> kBlockKernels = BMP_PER_TARGET(blockKernels);
+
+bool blockKernelsFor(simd::Target target, BlockKernels* kernels) {
+  if (target == simd::Target::Reference || !simd::targetRuns(target)) return false;
+  const BlockKernelsFn make = kBlockKernels.fn[int(target)];
+  if (make == nullptr) return false;
+  *kernels = make();
+  return true;
+}
+
+}  // namespace bmp::enhance
+#endif
