@@ -2,7 +2,6 @@ package cn.velquarn.app.imageStudio.tool;
 
 import java.io.IOException;
 import java.io.OutputStream;
-import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -139,17 +138,19 @@ final class Batch {
                         memory.release(need);
                     }
                 }
-                int k = finished.incrementAndGet();
-                String progress = "[" + k + "/" + n + "] " + item.in + " " + Status.seconds(System.nanoTime() - t0);
-                if (problem != null) {
-                    failed.incrementAndGet();
-                    synchronized (failures) {
+                // Counting and showing under one lock keeps the lines in the order of their numbers.
+                synchronized (failures) {
+                    int k = finished.incrementAndGet();
+                    String progress = "[" + k + "/" + n + "] " + item.in + " "
+                            + Status.seconds(System.nanoTime() - t0);
+                    if (problem != null) {
+                        failed.incrementAndGet();
                         failures.add(item.in);
+                        status.error(problem, null);
+                        status.progress(progress + " FAILED");
+                    } else {
+                        status.progress(progress);
                     }
-                    status.error(problem, null);
-                    status.progress(progress + " FAILED");
-                } else {
-                    status.progress(progress);
                 }
             });
         }
@@ -172,7 +173,7 @@ final class Batch {
 
     private void one(Item item, Status quiet) throws Failure {
         ImageStudio.Context cx = new ImageStudio.Context(job.effect.command, java.io.InputStream.nullInputStream(),
-                new PrintStream(OutputStream.nullOutputStream()), quiet);
+                OutputStream.nullOutputStream(), quiet);
         try (OutputSet outputs = new OutputSet(OutputStream.nullOutputStream())) {
             OutputSet.Output target;
             try {

@@ -1,8 +1,11 @@
 package cn.velquarn.app.imageStudio.tool;
 
 import java.awt.image.BufferedImage;
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -63,7 +66,7 @@ public final class ImageStudio {
             "  --background C  lay the picture over C first (white, black, #RRGGBB; default none)\n"
             + "  --sample        the built-in sample picture (then OUT may be an existing file)\n"
             + "  --out-dir DIR   several inputs: IN... are written to DIR as NAME-METHOD.png\n"
-            + "  --format F      png (default), jpg, bmp or pbm for --out-dir and for - \n"
+            + "  --format F      png (default), jpg, bmp or pbm, for --out-dir and for -\n"
             + "  --jobs N        with --out-dir, pictures at once (default: every processor)\n"
             + "  --quiet         no status lines (errors still); --log keeps the library's log\n";
 
@@ -178,7 +181,8 @@ public final class ImageStudio {
         }
         int code;
         try {
-            code = run(args, System.in, System.out, System.err);
+            // Results go to the descriptor itself: System.out would hide a failed write.
+            code = run(args, System.in, System.out, new FileOutputStream(FileDescriptor.out), System.err);
         } catch (Throwable t) {
             Failure.report(System.err, Failure.describe(t), t);
             code = FAILED;
@@ -266,6 +270,11 @@ public final class ImageStudio {
     }
 
     public static int run(String[] argv, InputStream in, PrintStream out, PrintStream err) {
+        return run(argv, in, out, out, err);
+    }
+
+    /** {@code out} takes help and version text, {@code data} the results written to "-". */
+    static int run(String[] argv, InputStream in, PrintStream out, OutputStream data, PrintStream err) {
         List<String> all = Arrays.asList(argv);
         Set<String> global = globalFlags(all);
         List<String> args = withoutGlobalFlags(all);
@@ -302,7 +311,7 @@ public final class ImageStudio {
             out.print(HELP.get(method));
             return OK;
         }
-        Context cx = new Context(method, in, out, status);
+        Context cx = new Context(method, in, data, status);
         try {
             switch (method) {
                 case "print":
@@ -337,12 +346,12 @@ public final class ImageStudio {
     static final class Context {
         final String method;
         final InputStream in;
-        final PrintStream out;
+        final OutputStream out;
         final Status status;
         /** The file being worked on, for messages about failures that do not name one. */
         volatile String current;
 
-        Context(String method, InputStream in, PrintStream out, Status status) {
+        Context(String method, InputStream in, OutputStream out, Status status) {
             this.method = method;
             this.in = in;
             this.out = out;

@@ -414,6 +414,24 @@ class ToolFilesTest {
                     assertTrue(err.startsWith("imagestudio: big.png: out of memory") && err.contains("-Xmx"), err);
                     assertEquals(new java.util.TreeSet<>(List.of("big.png")), files(dir).keySet());
                 }),
+                DynamicTest.dynamicTest("a full standard output is one line, exit 1", () -> {
+                    Path dir = Files.createDirectory(root.resolve("full"));
+                    noise(40, 30).writePng(dir.resolve("in.png"), false);
+                    Process p = tool(dir, "negative", "in.png", "-").redirectOutput(new File("/dev/full")).start();
+                    String err = stderrOf(p);
+                    assertEquals(1, p.exitValue(), err);
+                    assertEquals("imagestudio: standard output: no space left on the device\n", err);
+                }),
+                DynamicTest.dynamicTest("print without an output option writes into the current folder", () -> {
+                    Path dir = Files.createDirectory(root.resolve("print-here"));
+                    Path sub = Files.createDirectory(dir.resolve("photos"));
+                    new Picture(4, 3, new int[12]).writePng(sub.resolve("receipt.png"), false);
+                    Process p = tool(dir, "print", "photos/receipt.png").start();
+                    String err = stderrOf(p);
+                    assertEquals(0, p.exitValue(), err);
+                    assertEquals(new java.util.TreeSet<>(List.of("photos/receipt.png", "receipt.escpos.bin",
+                            "receipt.pbm", "receipt.preview.png", "receipt.raster.bin")), files(dir).keySet());
+                }),
                 DynamicTest.dynamicTest("the library's log lines only with --log", () -> {
                     Path dir = Files.createDirectory(root.resolve("log"));
                     noise(9, 9).writePng(dir.resolve("in.png"), false);
