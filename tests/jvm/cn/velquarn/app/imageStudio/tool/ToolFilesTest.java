@@ -361,7 +361,7 @@ class ToolFilesTest {
     static ProcessBuilder tool(Path dir, String... args) throws Exception {
         String java = ProcessHandle.current().info().command()
                 .orElse(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
-        List<String> cmd = new ArrayList<>(List.of(java, "-Djava.library.path=" + System.getProperty("java.library.path"),
+        List<String> cmd = new ArrayList<>(List.of(java, "-Xcheck:jni", "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", locationOf(ImageStudio.class), ImageStudio.class.getName()));
         cmd.addAll(Arrays.asList(args));
         ProcessBuilder pb = new ProcessBuilder(cmd).directory(dir.toFile());
