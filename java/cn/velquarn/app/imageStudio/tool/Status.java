@@ -129,15 +129,19 @@ final class Status {
                 } catch (InterruptedException e) {
                     return;
                 }
-                if (!done) {
-                    live(what + " ... " + seconds(System.nanoTime() - start));
+                synchronized (Status.this) {
+                    if (!done) {
+                        live(what + " ... " + seconds(System.nanoTime() - start));
+                    }
                 }
             }
         }
 
         /** Ends the step with its time, adding {@code result} to the line. */
         void done(String result) {
-            done = true;
+            synchronized (Status.this) {
+                done = true;
+            }
             if (ticker != null) {
                 ticker.interrupt();
             }
@@ -146,14 +150,15 @@ final class Status {
 
         @Override
         public void close() {
-            if (!done) {
+            synchronized (Status.this) {
+                if (done) {
+                    return;
+                }
                 done = true;
-                if (ticker != null) {
-                    ticker.interrupt();
-                }
-                synchronized (Status.this) {
-                    clearLive();
-                }
+                clearLive();
+            }
+            if (ticker != null) {
+                ticker.interrupt();
             }
         }
     }
