@@ -1,5 +1,7 @@
 #include "cpu.h"
 
+#include "simd/targets.h"
+
 #if BMP_HAVE_X86
 #include <cpuid.h>
 #endif
@@ -50,13 +52,32 @@ Level detect() {
 
 }  // namespace
 
-Level best() {
+// The older per-instruction-set paths follow the active target: a forced portable or
+// reference target runs their scalar forms, a forced SSSE3 or SSE4 the SSE2 forms.
+static Level levelOfActiveTarget(Level hardware) {
+  using simd::Target;
+  switch (simd::activeTarget()) {
+    case Target::Reference:
+    case Target::Scalar:
+    case Target::Emu128: return Level::Scalar;
+    case Target::SSSE3:
+    case Target::SSE4: return hardware == Level::Avx2 ? Level::Sse2 : hardware;
+    default: return hardware;
+  }
+}
+
+static Level hardwareLevel() {
   static const Level level = detect();
   return level;
 }
 
+Level best() {
+  static const Level level = levelOfActiveTarget(hardwareLevel());
+  return level;
+}
+
 bool runs(Level level) {
-  const Level top = best();
+  const Level top = hardwareLevel();
   switch (level) {
     case Level::Scalar: return true;
     case Level::Sse2: return top == Level::Sse2 || top == Level::Avx2;

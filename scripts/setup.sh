@@ -7,6 +7,7 @@ packages=(
   cmake g++ clang make
   default-jdk-headless          # javac, jni.h and the JVM for the end-to-end tests
   android-liblog-dev            # <android/log.h> and liblog for Linux hosts
+  libhwy-dev                    # Highway's headers: the vector kernels (nothing of it is linked)
   junit5                        # JUnit 5 console launcher for the JVM tests
   libgtest-dev libgmock-dev     # C++ unit tests
   libbenchmark-dev              # benchmarks
@@ -20,7 +21,8 @@ packages=(
 foreign=()
 if [ "${BMPJNI_CROSS:-0}" = 1 ]; then
   packages+=(qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-             android-liblog-dev:arm64 android-liblog-dev:armhf android-liblog-dev:i386)
+             android-liblog-dev:arm64 android-liblog-dev:armhf android-liblog-dev:i386
+             libhwy-dev:arm64 libhwy-dev:armhf libhwy-dev:i386)
   foreign=(arm64 armhf i386)
 fi
 # Fuzzing, ThreadSanitizer and LeakSanitizer builds use clang 14's runtimes.

@@ -24,7 +24,7 @@ mkdir "$tmp/build"
 touch "$tmp/build/imagestudio.jar" "$tmp/build/libBmpJniUtilDither.so"
 BMPJNI_BUILD_DIR=$tmp/build "$launcher" demo >"$tmp/out" 2>"$tmp/err"
 check "a build without the log helper is incomplete" 1 $?
-touch "$tmp/build/libimagestudio_log.so"
+touch "$tmp/build/libimagestudio_helper.so"
 
 cat >"$tmp/java" <<'FAKE'
 #!/bin/sh

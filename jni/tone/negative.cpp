@@ -1,7 +1,7 @@
 // convertNegative: red, green and blue inverted, alpha kept.
 #include "binding.h"
 #include "tone/tone.h"
-#include "tone/tone_fast.h"
+#include "tone/negative_hwy.h"
 
 namespace bmp {
 
@@ -20,6 +20,6 @@ void convertNegativePixels(Argb* pixels, size_t count) {
 BMP_JNI_METHOD(jintArray, convertNegative)(JNIEnv* env, jclass, jintArray pixels, jint width,
                                             jint height) {
   return bmp::jni::inPlaceMethod(env, pixels, width, height, [](bmp::PixelBuffer p) {
-    bmp::fast::negativePixels(bmp::cpu::best(), p.pixels, p.count());
+    bmp::simd::activeKernel(bmp::kNegativeWords, &bmp::convertNegativePixels)(p.pixels, p.count());
   });
 }

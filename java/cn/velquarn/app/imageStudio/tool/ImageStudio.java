@@ -125,6 +125,8 @@ public final class ImageStudio {
         HELP.put("print", "imagestudio print [IN] [--line-width N] [--mode dither|single|ink] [--fit]\n"
                 + "                  [--align left|center] [--background C] [--out-dir DIR]\n"
                 + "                  [--raster F] [--pbm F] [--preview F] [--escpos F] [--out STEM]\n"
+                + "                  [--to DEST [--commands raster|bitimage] [--band-rows N]\n"
+                + "                  [--feed N] [--no-cut] [--timeout S] [--no-status]]\n"
                 + "Prepares IN (or the sample; - for standard input) for a thermal printer through\n"
                 + "the library's chain: doDither (or convertSingle / convertInk with --mode),\n"
                 + "convertArgbToGrayscale with the line width, createRawMonochromeData.\n"
@@ -151,9 +153,12 @@ public final class ImageStudio {
                 + "  --out STEM      all four outputs: STEM.raster.bin, STEM.pbm, STEM.preview.png,\n"
                 + "                  STEM.escpos.bin\n"
                 + "  --out-dir DIR   relative output names are in DIR\n"
-                + "Any one output may be - (standard output). With no output option all four are\n"
-                + "written as with --out, STEM being IN's name without its extension (sample for the\n"
-                + "built-in picture, stdin for -), in the current folder or --out-dir.\n"
+                + PrintTo.HELP
+                + "Any one output (or --to) may be - (standard output). With no output option and\n"
+                + "no --to all four are written as with --out, STEM being IN's name without its\n"
+                + "extension (sample for the built-in picture, stdin for -), in the current folder\n"
+                + "or --out-dir. A failed send exits 1 with one line: DEST, the cause and how many\n"
+                + "of the job's bytes were sent.\n"
                 + "When the line width times the rows is not a multiple of 8, the last dots are not\n"
                 + "in the raster (the library packs whole bytes only); they are shown as paper.\n");
         HELP.put("sheet", "imagestudio sheet [--size N] [--background C] [IN] OUT\n"
@@ -176,7 +181,7 @@ public final class ImageStudio {
 
     public static void main(String[] args) {
         if (!wantsLog(args) && !NativeLog.quiet()) {
-            System.err.println("imagestudio: note: the helper libimagestudio_log is not on java.library.path;"
+            System.err.println("imagestudio: note: the helper libimagestudio_helper is not on java.library.path;"
                     + " the library's log lines will be printed (run the tool through ./imagestudio)");
         }
         int code;
@@ -249,7 +254,7 @@ public final class ImageStudio {
                 .append("  word-enhance   text contrast [--radius R] [--max-gain G] [--gray]; blue channel only\n")
                 .append("  image-enhance  photo contrast [--radius R] [--max-gain G]\n")
                 .append("  dither         error-diffusion black and white\n")
-                .append("  print          thermal-printer raster, PBM, preview, GS v 0 commands\n")
+                .append("  print          thermal-printer raster, PBM, preview, GS v 0 commands; --to a printer\n")
                 .append("  sheet          every method side by side in one picture\n")
                 .append("  demo           every method on the sample, one PNG each\n\n")
                 .append("Options of the one-method commands:\n").append(COMMON_TEXT).append('\n')
@@ -591,21 +596,28 @@ public final class ImageStudio {
     }
 
     private static int print(List<String> words, Context cx) throws UsageException, IOException {
-        CommandLine cl = CommandLine.parse("print", words, Set.of("--fit"),
-                Set.of("--line-width", "--mode", "--raster", "--pbm", "--preview", "--escpos", "--out",
-                        "--out-dir", "--background", "--align"));
+        Set<String> flags = new HashSet<>(PrintTo.FLAGS);
+        flags.add("--fit");
+        Set<String> valued = new HashSet<>(PrintTo.VALUES);
+        valued.addAll(List.of("--line-width", "--mode", "--raster", "--pbm", "--preview", "--escpos", "--out",
+                "--out-dir", "--background", "--align"));
+        CommandLine cl = CommandLine.parse("print", words, flags, valued);
         int lineWidth = cl.intValue("print", "--line-width", PrintJob.DEFAULT_LINE_WIDTH, 1, 0xFFFF);
         PrintJob job = new PrintJob(lineWidth, parseMode(cl.value("--mode")), cl.flag("--fit"),
                 parseCenter(cl.value("--align")));
         Background background = paperBackground("print", cl.value("--background"));
+        PrintTo to = PrintTo.from(cl, lineWidth);
         if (cl.positional.size() > 1) {
             throw new UsageException("print: too many arguments: " + String.join(" ", cl.positional)
-                    + " (outputs are given with --raster, --pbm, --preview, --escpos or --out)");
+                    + " (outputs are given with --raster, --pbm, --preview, --escpos, --out or --to)");
         }
         String in = cl.positional.isEmpty() ? null : cl.positional.get(0);
-        PrintOutputs outputs = PrintOutputs.from(cl, in);
+        PrintOutputs outputs = PrintOutputs.from(cl, in, to != null);
         for (String o : outputs.names()) {
             requireNotInput("print", in, o);
+            if (to != null && to.toStandardOutput() && PictureReader.STREAM.equals(o)) {
+                throw new UsageException("print: --to - and another output - would share standard output");
+            }
         }
         ImageFormat previewFormat = outputs.preview == null ? null
                 : outputFormat("print", outputs.preview, null, true);
@@ -623,11 +635,29 @@ public final class ImageStudio {
             for (String l : lines) {
                 cx.status.line(l);
             }
+            if (to != null) {
+                send(to, raster, cx);
+            }
             cx.status.line("printed " + prepared.width + " x " + prepared.height + " pixels on " + lineWidth
                     + " dots per line, " + raster.height + " rows, mode " + job.mode.command()
                     + (job.center ? ", centred" : ""));
         }
         return OK;
+    }
+
+    /**
+     * Sends the job with --to. Its standard output is the results' stream, and its status
+     * line joins the tool's own on standard error; a failed send is one line naming DEST.
+     */
+    private static void send(PrintTo to, PrintJob.Raster raster, Context cx) throws Failure {
+        PrintStream jobOut = new PrintStream(cx.out, false);
+        try {
+            to.send(raster, jobOut, cx.status.lines(), cx.status.notes());
+        } catch (IOException e) {
+            throw new Failure(null, e.getMessage(), e);
+        } finally {
+            jobOut.flush();
+        }
     }
 
     /** Where print writes; a null name is not written. */
@@ -656,7 +686,8 @@ public final class ImageStudio {
             return n;
         }
 
-        static PrintOutputs from(CommandLine cl, String in) throws UsageException {
+        /** The outputs asked for; all four by default, none by default when the job is sent. */
+        static PrintOutputs from(CommandLine cl, String in, boolean sending) throws UsageException {
             String dir = cl.value("--out-dir");
             String stem = cl.value("--out");
             if (PictureReader.STREAM.equals(stem)) {
@@ -664,7 +695,7 @@ public final class ImageStudio {
             }
             boolean any = stem != null || cl.value("--raster") != null || cl.value("--pbm") != null
                     || cl.value("--preview") != null || cl.value("--escpos") != null;
-            if (!any) {
+            if (!any && !sending) {
                 stem = defaultStem(in);
             }
             PrintOutputs o = stem != null ? stem(stem) : new PrintOutputs();

@@ -5,9 +5,9 @@ package cn.velquarn.app.imageStudio.tool;
  * formats every line and writes it to stderr (ANDROID_LOG_TAGS changes nothing), and
  * ImageEnhance writes up to three lines per pixel: at 20 megapixels that is most of the
  * run even when the lines are thrown away. Raising liblog's minimum priority above INFO,
- * through the tool's own small helper library, makes liblog drop the lines before it
- * formats them. The library's calls are the same either way; {@code --log} leaves the
- * priority alone.
+ * through the tool's own small helper library ({@link ToolNative}), makes liblog drop the
+ * lines before it formats them. The library's calls are the same either way; {@code --log}
+ * leaves the priority alone.
  */
 final class NativeLog {
     /** Android's ANDROID_LOG_WARN: the library logs at INFO only. */
@@ -15,16 +15,12 @@ final class NativeLog {
 
     private NativeLog() {}
 
-    private static native int setMinimumPriority(int priority);
-
     /** Silences INFO lines for this process; false when the helper library is missing. */
     static boolean quiet() {
-        try {
-            System.loadLibrary("imagestudio_log");
-            setMinimumPriority(WARN);
-            return true;
-        } catch (UnsatisfiedLinkError e) {
+        if (!ToolNative.load()) {
             return false;
         }
+        ToolNative.setLogMinimumPriority(WARN);
+        return true;
     }
 }

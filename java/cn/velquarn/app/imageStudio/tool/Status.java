@@ -47,6 +47,27 @@ final class Status {
         Failure.report(err, text, cause);
     }
 
+    /** A stream for code that prints its own status lines: each line becomes {@link #line}. */
+    PrintStream lines() {
+        java.io.ByteArrayOutputStream pending = new java.io.ByteArrayOutputStream();
+        return new PrintStream(new java.io.OutputStream() {
+            @Override
+            public void write(int b) {
+                if (b == '\n') {
+                    line(new String(pending.toByteArray(), java.nio.charset.StandardCharsets.UTF_8));
+                    pending.reset();
+                } else {
+                    pending.write(b);
+                }
+            }
+        }, true, java.nio.charset.StandardCharsets.UTF_8);
+    }
+
+    /** Warnings that are shown even with --quiet, written as their code words them. */
+    PrintStream notes() {
+        return err;
+    }
+
     /** The same stream with status lines off, for work that reports through its caller. */
     Status silent() {
         return new Status(err, true, false);

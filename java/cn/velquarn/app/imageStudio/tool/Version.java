@@ -4,10 +4,21 @@ import cn.velquarn.app.imageStudio.BitmapJniUtil;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashSet;
+import java.util.List;
 import java.util.Locale;
+import java.util.Set;
 
-/** What --version prints: the versions, the library's vector targets, this processor. */
+/**
+ * What --version prints: the versions, the vector targets the library's kernels are built
+ * for, which of them this processor runs, and the one the library picks.
+ */
 final class Version {
+    /** Set to a target name to make the library run that one (the library reads it). */
+    static final String TARGET_ENV = "BMPJNI_TARGET";
+
     private Version() {}
 
     static String describe() {
@@ -16,8 +27,26 @@ final class Version {
         sb.append("libBmpJniUtilDither ").append(BuildInfo.VERSION).append(" (")
                 .append(BuildInfo.BUILD_TYPE.isEmpty() ? "default" : BuildInfo.BUILD_TYPE).append(" build for ")
                 .append(BuildInfo.PROCESSOR).append("): ").append(libraryState()).append('\n');
-        sb.append("vector targets built: ").append(BuildInfo.VECTOR_TARGETS).append('\n');
-        sb.append("this processor has: ").append(processorUnits()).append('\n');
+        List<String> built = compiledTargets();
+        if (built == null) {
+            sb.append("vector targets built: unknown (libimagestudio_helper is not on java.library.path)\n");
+        } else {
+            Set<String> cpu = processorFlags();
+            List<String> runs = new ArrayList<>();
+            for (String t : built) {
+                if (cpu == null || runsHere(t, cpu)) {
+                    runs.add(t);
+                }
+            }
+            sb.append("vector targets built (Highway): ").append(String.join(", ", built)).append('\n');
+            sb.append("this processor runs: ").append(cpu == null ? "unknown (no /proc/cpuinfo)"
+                    : String.join(", ", runs)).append('\n');
+            String forced = System.getenv(TARGET_ENV);
+            sb.append("the library uses: ").append(forced != null && !forced.isBlank()
+                    ? forced + " if it runs here (" + TARGET_ENV + "), else the best of those"
+                    : (runs.isEmpty() ? "its reference paths" : runs.get(0))
+                            + " (the best that runs here; " + TARGET_ENV + "=NAME picks another)").append('\n');
+        }
         sb.append("Java ").append(System.getProperty("java.version")).append(" (")
                 .append(System.getProperty("java.vm.name")).append(")\n");
         return sb.toString();
@@ -32,25 +61,48 @@ final class Version {
         }
     }
 
-    /** The vector units among those the library uses that the kernel reports for this processor. */
-    static String processorUnits() {
-        String flags;
+    private static List<String> compiledTargets() {
+        if (!ToolNative.load()) {
+            return null;
+        }
+        return Arrays.asList(ToolNative.compiledVectorTargets().trim().split(" +"));
+    }
+
+    /** The processor's feature flags as the kernel reports them; null when it does not. */
+    static Set<String> processorFlags() {
         try {
-            flags = " " + Files.readString(Paths.get("/proc/cpuinfo")).toLowerCase(Locale.ROOT).replace('\n', ' ')
-                    + " ";
+            Set<String> flags = new HashSet<>();
+            for (String line : Files.readAllLines(Paths.get("/proc/cpuinfo"))) {
+                String l = line.toLowerCase(Locale.ROOT);
+                if (l.startsWith("flags") || l.startsWith("features")) {
+                    flags.addAll(Arrays.asList(l.substring(l.indexOf(':') + 1).trim().split("\\s+")));
+                }
+            }
+            return flags;
         } catch (IOException | RuntimeException e) {
-            return "unknown (no /proc/cpuinfo)";
+            return null;
         }
-        StringBuilder sb = new StringBuilder();
-        if (flags.contains(" sse2 ")) {
-            sb.append("SSE2");
+    }
+
+    /** Whether a Highway target's instructions are all among the processor's flags. */
+    static boolean runsHere(String target, Set<String> f) {
+        switch (target) {
+            case "SSSE3":
+                return f.contains("ssse3");
+            case "SSE4":
+                return f.containsAll(List.of("ssse3", "sse4_1", "sse4_2", "popcnt"));
+            case "AVX2":
+                return f.containsAll(List.of("avx2", "bmi1", "bmi2", "fma", "f16c"));
+            case "AVX3":
+                return f.containsAll(List.of("avx512f", "avx512vl", "avx512dq", "avx512bw"));
+            case "NEON":
+                return f.contains("asimd") || f.contains("neon");
+            case "SVE":
+                return f.contains("sve");
+            case "SVE2":
+                return f.contains("sve2");
+            default:
+                return true;  // EMU128 and SCALAR are plain code
         }
-        if (flags.contains(" avx2 ")) {
-            sb.append(sb.length() > 0 ? ", " : "").append("AVX2");
-        }
-        if (flags.contains(" asimd ") || flags.contains(" neon ")) {
-            sb.append(sb.length() > 0 ? ", " : "").append("NEON");
-        }
-        return sb.length() == 0 ? "none of SSE2, AVX2, NEON" : sb.toString();
     }
 }
