@@ -20,6 +20,7 @@
 #                                (default: "all", every target this processor runs, the
 #                                reference and the default; "none" skips part 4)
 #   BENCH_CALL_RUNS=N            timed runs per whole call in part 4 (default 7, after 3 untimed)
+#   BENCH_CALL_ROUNDS=N          rounds of part 4, every target once a round (default 3)
 #   BENCH_CALL_METHODS="convertSketch doDither"   only these methods in part 4
 #
 # Naming convention of the C++ benchmarks (bench/*.cpp), which this script relies on:
@@ -81,14 +82,20 @@ if [ "$targets" = all ]; then
   done
 fi
 if [ "$targets" != none ]; then
-  for t in $targets; do
-    if [ "$t" = default ]; then run_env=(env -u BMPJNI_TARGET)
-    elif "$build/tests/target_probe" --runs "$t" >/dev/null; then run_env=(env BMPJNI_TARGET="$t")
-    else echo "target $t does not run here: left out" >&2; continue; fi
-    echo "running the whole JNI calls on target $t..." >&2
-    "${run_env[@]}" java -Dbench.nativeOnly=true -Djava.library.path="$build" \
-      -cp "$build/bench/jni_vs_java_bench.jar:$build/imagestudio.jar" \
-      cn.velquarn.app.imageStudio.bench.JniVsJavaBench "${BENCH_CALL_RUNS:-7}" 3 ${BENCH_CALL_METHODS:-} 2>/dev/null >"$results/calls-$t.txt"
+  # In rounds, every target once per round, so that a change of the machine's load
+  # during the run reaches every target alike; the table takes the median of the rounds.
+  for round in $(seq "${BENCH_CALL_ROUNDS:-3}"); do
+    for t in $targets; do
+      if [ "$t" = default ]; then run_env=(env -u BMPJNI_TARGET)
+      elif "$build/tests/target_probe" --runs "$t" >/dev/null; then run_env=(env BMPJNI_TARGET="$t")
+      else echo "target $t does not run here: left out" >&2; continue; fi
+      echo "running the whole JNI calls on target $t (round $round)..." >&2
+      # shellcheck disable=SC2086  # BENCH_CALL_METHODS is a list of method names
+      "${run_env[@]}" java -Dbench.nativeOnly=true -Djava.library.path="$build" \
+        -cp "$build/bench/jni_vs_java_bench.jar:$build/imagestudio.jar" \
+        cn.velquarn.app.imageStudio.bench.JniVsJavaBench "${BENCH_CALL_RUNS:-7}" 3 ${BENCH_CALL_METHODS:-} \
+        2>/dev/null >"$results/calls-$t.$round.txt"
+    done
   done
   "$build/tests/target_probe" | head -1 >"$results/calls-default-is.txt"
 fi
@@ -243,15 +250,20 @@ if rows:
 calls = {}
 order = []
 for f in sorted(os.listdir(results)):
-    m = re.fullmatch(r"calls-(.+)\.txt", f)
-    if not m or m.group(1) == "default-is":
+    m = re.fullmatch(r"calls-(.+)\.(\d+)\.txt", f)
+    if not m:
         continue
     t = m.group(1)
-    order.append(t)
+    if t not in order:
+        order.append(t)
     for line in open(os.path.join(results, f)).read().splitlines():
         m2 = re.match(r"(\S+)\s+(\d+x\d+)\s+(.*?)\s+([\d.]+)\s+-\s+-\s*$", line)
         if m2:
-            calls.setdefault((m2.group(1), m2.group(2)), {})[t] = float(m2.group(4))
+            calls.setdefault((m2.group(1), m2.group(2)), {}).setdefault(t, []).append(float(m2.group(4)))
+def median(v):
+    v = sorted(v)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+calls = {k: {t: median(v) for t, v in per.items()} for k, per in calls.items()}
 if calls:
     order.sort(key=lambda t: (t != "default", t != "reference", t))
     default_is = ""
@@ -259,7 +271,8 @@ if calls:
         default_is = open(os.path.join(results, "calls-default-is.txt")).read().strip()
     except OSError:
         pass
-    print("\n### Whole JNI calls per vector target (HotSpot, BMPJNI_TARGET set; ms, and time / default)\n")
+    print("\n### Whole JNI calls per vector target (HotSpot, BMPJNI_TARGET set; ms, and time / default;"
+          " medians of the rounds)\n")
     if default_is:
         print(f"default: {default_is}\n")
     print("| method | size | " + " | ".join(order) + " |")

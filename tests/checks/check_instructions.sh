@@ -6,7 +6,7 @@
 #              product rounded before the sum:
 #                x86    vfmadd*, vfmsub*, vfnmadd*, vfnmsub*, vfmaddsub*, vfmsubadd*,
 #                       v4fmadd*, v4fnmadd*
-#                arm64  fmadd, fmsub, fnmadd, fnmsub, fmla, fmls, fmlal(2), fmlsl(2),
+#                arm64  fmadd, fmsub, fnmadd, fnmsub, fmla, fmls, fmlal(2/b/t), fmlsl(2/b/t),
 #                       bfmla*, fmmla, frecps, frsqrts (the Newton steps are fused), and
 #                       SVE's fmad, fmsb, fnmad, fnmsb, fnmla, fnmls
 #                armv7  vfma, vfms, vfnma, vfnms (VFPv4), vrecps, vrsqrts
@@ -25,7 +25,7 @@ lib=$1 expect=${2:-clean}
 machine=$(readelf -h "$lib" | awk -F: '/Machine:/ {sub(/^ +/, "", $2); print $2}')
 case $machine in
   AArch64) objdump=aarch64-linux-gnu-objdump
-    fused='^(fn?madd|fn?msub|fn?ml[as]|fml[as]l2?|bfml[a-z]*|fmmla|bfmmla|frecps|frsqrts|fn?mad|fn?msb)$'
+    fused='^(fn?madd|fn?msub|fn?ml[as]|fml[as]l[bt2]?|bfml[a-z]*|fmmla|bfmmla|frecps|frsqrts|fn?mad|fn?msb)$'
     estimate='^(frecpe|frsqrte|frecpx)$'
     crypto='^(aes[a-z]*|sha[0-9a-z]*|sm3[a-z0-9]*|sm4[a-z]*|eor3|bcax|rax1|xar|pmull[bt]?2?:q)$' ;;
   ARM) objdump=arm-linux-gnueabihf-objdump
