@@ -71,7 +71,9 @@ void dotBytes(const Argb* src, size_t n, uint8_t* out) {
     storeDots(d, dotWords(d, src + i), dotWords(d, src + i + lanes),
               dotWords(d, src + i + 2 * lanes), dotWords(d, src + i + 3 * lanes), out + i);
   }
-  for (; n - i >= lanes; i += lanes) hn::StoreU(hn::TruncateTo(d8, dotWords(d, src + i)), d8, out + i);
+  for (; n - i >= lanes; i += lanes) {
+    hn::StoreU(hn::TruncateTo(d8, dotWords(d, src + i)), d8, out + i);
+  }
   for (; i < n; ++i) out[i] = uint8_t(blueOf(src[i]) >> 7);
 }
 #endif
