@@ -9,6 +9,7 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -91,6 +92,8 @@ public final class ImageStudio {
         HELP.put("print", "imagestudio print [IN] [--line-width N] [--mode dither|single|ink] [--fit]\n"
                 + "                  [--raster OUT.bin] [--pbm OUT.pbm] [--preview OUT.png]\n"
                 + "                  [--escpos OUT.bin] [--out STEM]\n"
+                + "                  [--to DEST [--commands raster|bitimage] [--band-rows N]\n"
+                + "                  [--feed N] [--no-cut] [--timeout S] [--no-status]]\n"
                 + "Prepares IN (or the sample) for a thermal printer through the library's chain:\n"
                 + "doDither (or convertSingle / convertInk with --mode), convertArgbToGrayscale with\n"
                 + "the line width, createRawMonochromeData. Transparent pixels are laid over white\n"
@@ -112,8 +115,11 @@ public final class ImageStudio {
                 + "                  rows per command; only raster commands (no init, feed or cut)\n"
                 + "  --out STEM      all four outputs: STEM.raster.bin, STEM.pbm, STEM.preview.png,\n"
                 + "                  STEM.escpos.bin\n"
-                + "With no output option all four are written as with --out, STEM being IN without\n"
-                + "its extension (next to IN), or ./sample for the built-in picture.\n"
+                + PrintTo.HELP
+                + "With no output option and no --to all four are written as with --out, STEM being\n"
+                + "IN without its extension (next to IN), or ./sample for the built-in picture.\n"
+                + "A failed send exits 1 with one line: DEST, the cause and how many of the job's\n"
+                + "bytes were sent.\n"
                 + "When the line width times the rows is not a multiple of 8, the last dots are not\n"
                 + "in the raster (the library packs whole bytes only); they are shown as paper.\n");
         HELP.put("sheet", "imagestudio sheet [--size N] [IN] OUT.png\n"
@@ -157,7 +163,7 @@ public final class ImageStudio {
                 .append("  word-enhance   text contrast [--radius R] [--max-gain G] [--gray]; blue channel only\n")
                 .append("  image-enhance  photo contrast [--radius R] [--max-gain G]\n")
                 .append("  dither         error-diffusion black and white\n")
-                .append("  print          thermal-printer raster, PBM, preview, GS v 0 commands\n")
+                .append("  print          thermal-printer raster, PBM, preview, GS v 0 commands; --to a printer\n")
                 .append("  sheet          every method side by side in one picture\n")
                 .append("  demo           every method on the sample, one PNG each\n\n")
                 .append("stroke and dither return alpha 0 words; their PNGs are written opaque so that\n")
@@ -315,21 +321,30 @@ public final class ImageStudio {
 
     private static int print(List<String> words, PrintStream out, PrintStream err)
             throws UsageException, IOException {
-        CommandLine cl = CommandLine.parse("print", words, Set.of("--fit"),
-                Set.of("--line-width", "--mode", "--raster", "--pbm", "--preview", "--escpos", "--out"));
+        Set<String> flags = new HashSet<>(PrintTo.FLAGS);
+        flags.add("--fit");
+        Set<String> valued = new HashSet<>(PrintTo.VALUES);
+        valued.addAll(List.of("--line-width", "--mode", "--raster", "--pbm", "--preview", "--escpos", "--out"));
+        CommandLine cl = CommandLine.parse("print", words, flags, valued);
         int lineWidth = cl.intValue("print", "--line-width", PrintJob.DEFAULT_LINE_WIDTH, 1, 0xFFFF);
         PrintJob job = new PrintJob(lineWidth, parseMode(cl.value("--mode")), cl.flag("--fit"));
+        PrintTo to = PrintTo.from(cl, lineWidth);
         if (cl.positional.size() > 1) {
             throw new UsageException("print: too many arguments: " + String.join(" ", cl.positional)
-                    + " (outputs are given with --raster, --pbm, --preview, --escpos or --out)");
+                    + " (outputs are given with --raster, --pbm, --preview, --escpos, --out or --to)");
         }
         Path in = cl.positional.isEmpty() ? null : Paths.get(cl.positional.get(0));
-        PrintOutputs outputs = PrintOutputs.from(cl, in);
+        PrintOutputs outputs = PrintOutputs.from(cl, in, to != null);
         Picture input = in == null ? SamplePicture.create() : Picture.read(in);
         Picture prepared = job.prepare(input);
         PrintJob.Raster raster = job.raster(prepared);
-        writePrintOutputs(raster, outputs, out);
-        out.println("printed " + prepared.width + " x " + prepared.height + " pixels on " + lineWidth
+        // A job on standard output must not be mixed with status lines.
+        PrintStream status = to != null && to.toStandardOutput() ? err : out;
+        writePrintOutputs(raster, outputs, status);
+        if (to != null) {
+            to.send(raster, out, status, err);
+        }
+        status.println("printed " + prepared.width + " x " + prepared.height + " pixels on " + lineWidth
                 + " dots per line, " + raster.height + " rows, mode " + job.mode.command());
         return OK;
     }
@@ -350,11 +365,12 @@ public final class ImageStudio {
             return o;
         }
 
-        static PrintOutputs from(CommandLine cl, Path in) {
+        /** The outputs asked for; all four by default, none by default when the job is sent. */
+        static PrintOutputs from(CommandLine cl, Path in, boolean sending) {
             String stem = cl.value("--out");
             boolean any = stem != null || cl.value("--raster") != null || cl.value("--pbm") != null
                     || cl.value("--preview") != null || cl.value("--escpos") != null;
-            if (!any) {
+            if (!any && !sending) {
                 stem = in == null ? "sample" : withoutExtension(in.toString());
             }
             PrintOutputs o = stem != null ? stem(stem) : new PrintOutputs();

@@ -1,5 +1,6 @@
 package cn.velquarn.app.imageStudio.tool;
 
+import cn.velquarn.app.imageStudio.PrintCommands;
 import java.io.ByteArrayOutputStream;
 import java.nio.charset.StandardCharsets;
 
@@ -16,7 +17,7 @@ import java.nio.charset.StandardCharsets;
  */
 public final class PrintRaster {
     /** Rows per GS v 0 command: small enough for the receive buffer of cheap printers. */
-    public static final int ESCPOS_BAND_ROWS = 255;
+    public static final int ESCPOS_BAND_ROWS = PrintCommands.DEFAULT_BAND_ROWS;
 
     private PrintRaster() {}
 
@@ -33,7 +34,7 @@ public final class PrintRaster {
 
     /** Bytes per row of a byte-aligned dark-dot row of {@code lineWidth} dots. */
     public static int bytesPerRow(int lineWidth) {
-        return (lineWidth + 7) / 8;
+        return PrintCommands.bytesPerRow(lineWidth);
     }
 
     /**
@@ -41,16 +42,7 @@ public final class PrintRaster {
      * padded with 0 bits to whole bytes: the row format of both PBM and GS v 0.
      */
     public static byte[] darkRows(byte[] raster, int lineWidth, int height) {
-        int stride = bytesPerRow(lineWidth);
-        byte[] rows = new byte[Math.multiplyExact(stride, height)];
-        for (int r = 0; r < height; r++) {
-            for (int c = 0; c < lineWidth; c++) {
-                if (isDark(raster, lineWidth, r, c)) {
-                    rows[r * stride + (c >>> 3)] |= (byte) (0x80 >>> (c & 7));
-                }
-            }
-        }
-        return rows;
+        return PrintCommands.darkRows(raster, lineWidth, height);
     }
 
     /** A binary PBM (P4) of the printed dots; PBM's 1 is black. */
@@ -66,31 +58,11 @@ public final class PrintRaster {
     /**
      * The dots as thermal-printer raster commands GS v 0 (1D 76 30 00 xL xH yL yH data),
      * one command per band of at most {@code bandRows} rows; x is the bytes per row and y
-     * the rows of the band, both little-endian; in the data a dark dot is 1.
+     * the rows of the band, both little-endian; in the data a dark dot is 1. Only the
+     * picture: no initialise, feed or cut.
      */
     public static byte[] escpos(byte[] raster, int lineWidth, int height, int bandRows) {
-        if (bandRows < 1 || bandRows > 0xFFFF) {
-            throw new IllegalArgumentException("band rows must be 1 to 65535, got " + bandRows);
-        }
-        int stride = bytesPerRow(lineWidth);
-        if (stride > 0xFFFF) {
-            throw new IllegalArgumentException("line width " + lineWidth + " is too wide for GS v 0");
-        }
-        byte[] rows = darkRows(raster, lineWidth, height);
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
-        for (int first = 0; first < height; first += bandRows) {
-            int n = Math.min(bandRows, height - first);
-            out.write(0x1D);
-            out.write(0x76);
-            out.write(0x30);
-            out.write(0);
-            out.write(stride & 0xFF);
-            out.write(stride >>> 8);
-            out.write(n & 0xFF);
-            out.write(n >>> 8);
-            out.write(rows, first * stride, n * stride);
-        }
-        return out.toByteArray();
+        return new PrintCommands(lineWidth).bandRows(bandRows).image(raster, height);
     }
 
     /** The printed picture as opaque ARGB words, lineWidth × height: black dots on white. */
