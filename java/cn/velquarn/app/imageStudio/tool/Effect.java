@@ -7,50 +7,50 @@ import cn.velquarn.app.imageStudio.BitmapJniUtil;
  * copy of the input (the caller's picture is never changed).
  */
 public enum Effect {
-    GRAY("gray", true) {
+    GRAY("gray", true, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertGray(p.argb.clone(), p.width, p.height);
         }
     },
-    SINGLE("single", false) {
+    SINGLE("single", false, true) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertSingle(p.argb.clone(), p.width, p.height);
         }
     },
-    INK("ink", false) {
+    INK("ink", false, true) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertInk(p.argb.clone(), p.width, p.height);
         }
     },
-    NEGATIVE("negative", true) {
+    NEGATIVE("negative", true, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertNegative(p.argb.clone(), p.width, p.height);
         }
     },
-    RELIEF("relief", true) {
+    RELIEF("relief", true, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertRelief(p.argb.clone(), p.width, p.height);
         }
     },
-    STROKE("stroke", false) {
+    STROKE("stroke", false, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertStrokeByArr(p.argb.clone(), new int[p.argb.length], p.width, p.height,
                     s.lightEdges);
         }
     },
-    SKETCH("sketch", false) {
+    SKETCH("sketch", false, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.convertSketch(new int[p.argb.length], p.argb.clone(), p.width, p.height);
         }
     },
-    WORD_ENHANCE("word-enhance", true) {
+    WORD_ENHANCE("word-enhance", true, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             int[] pixels = s.grayFirst ? BitmapJniUtil.convertGray(p.argb.clone(), p.width, p.height)
@@ -60,14 +60,14 @@ public enum Effect {
             return BitmapJniUtil.wordEnhance(pixels, out, p.width, p.height, s.radius, s.maxGain);
         }
     },
-    IMAGE_ENHANCE("image-enhance", true) {
+    IMAGE_ENHANCE("image-enhance", true, false) {
         @Override
         int[] apply(Picture p, Settings s) {
             int[] pixels = p.argb.clone();
             return BitmapJniUtil.ImageEnhance(pixels, pixels.clone(), p.width, p.height, s.radius, s.maxGain);
         }
     },
-    DITHER("dither", false) {
+    DITHER("dither", false, true) {
         @Override
         int[] apply(Picture p, Settings s) {
             return BitmapJniUtil.doDither(p.argb.clone(), p.width, p.height);
@@ -83,9 +83,13 @@ public enum Effect {
      */
     public final boolean keepsAlpha;
 
-    Effect(String command, boolean keepsAlpha) {
+    /** Whether the result is black and white only, so that it can be written as PBM. */
+    public final boolean twoLevel;
+
+    Effect(String command, boolean keepsAlpha, boolean twoLevel) {
         this.command = command;
         this.keepsAlpha = keepsAlpha;
+        this.twoLevel = twoLevel;
     }
 
     abstract int[] apply(Picture p, Settings s);

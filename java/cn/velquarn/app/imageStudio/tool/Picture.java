@@ -8,12 +8,11 @@ import java.awt.image.BufferedImage;
 import java.awt.image.ColorModel;
 import java.awt.image.ComponentColorModel;
 import java.awt.image.Raster;
-import java.io.File;
+import java.io.InputStream;
+import java.io.OutputStream;
 import java.io.IOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
-import javax.imageio.ImageIO;
 
 /**
  * A picture as packed ARGB words, row by row, the layout of {@code BufferedImage.getRGB}
@@ -73,27 +72,9 @@ public final class Picture {
         return max == 255 ? sample : (int) ((sample * 255L * 2 + max) / (2L * max));
     }
 
-    /** Reads a PNG or JPEG file. */
+    /** Reads a picture file strictly (see {@link PictureReader}). */
     public static Picture read(Path file) throws IOException {
-        if (!Files.exists(file)) {
-            throw new IOException(file + ": no such file");
-        }
-        if (Files.isDirectory(file)) {
-            throw new IOException(file + ": is a directory, not a picture");
-        }
-        BufferedImage image;
-        try {
-            image = ImageIO.read(file.toFile());
-        } catch (IOException | RuntimeException e) {
-            throw new IOException(file + ": cannot read the picture (" + e.getMessage() + ")", e);
-        }
-        if (image == null) {
-            throw new IOException(file + ": not a PNG or JPEG picture that can be read");
-        }
-        if ((long) image.getWidth() * image.getHeight() > Integer.MAX_VALUE) {
-            throw new IOException(file + ": the picture is too large");
-        }
-        return of(image);
+        return PictureReader.read(file.toString(), InputStream.nullInputStream());
     }
 
     /** The picture as a BufferedImage, keeping alpha or forcing every word opaque. */
@@ -105,23 +86,18 @@ public final class Picture {
         return image;
     }
 
-    /** Writes a PNG, with an alpha channel only when {@code keepAlpha}. */
+    /** Writes a PNG, with an alpha channel only when {@code keepAlpha} and some pixel needs it. */
     public void writePng(Path file, boolean keepAlpha) throws IOException {
-        writePng(toImage(keepAlpha), file);
-    }
-
-    public static void writePng(BufferedImage image, Path file) throws IOException {
-        Path parent = file.toAbsolutePath().getParent();
-        if (parent != null && !Files.isDirectory(parent)) {
-            throw new IOException(file + ": cannot write, the folder " + parent + " does not exist");
-        }
-        File target = file.toFile();
-        try {
-            if (!ImageIO.write(image, "png", target)) {
-                throw new IOException(file + ": no PNG writer available");
+        try (OutputSet outputs = new OutputSet(OutputStream.nullOutputStream())) {
+            OutputSet.Output o;
+            try {
+                o = outputs.add(file.toString());
+            } catch (UsageException e) {
+                throw new IOException(e.getMessage(), e);
             }
-        } catch (IOException e) {
-            throw new IOException(file + ": cannot write (" + e.getMessage() + ")", e);
+            outputs.check();
+            o.writePicture(ImageFormat.PNG, this, keepAlpha, Background.WHITE);
+            outputs.commit();
         }
     }
 
@@ -130,20 +106,35 @@ public final class Picture {
      * rounded to the nearest level, so transparent pixels become white.
      */
     public Picture overWhite() {
+        return over(0xFFFFFF);
+    }
+
+    /**
+     * The picture laid over the colour {@code rgb} (0xRRGGBB): every word opaque, each channel
+     * c × a/255 + background × (1 − a/255) rounded to the nearest level.
+     */
+    public Picture over(int rgb) {
+        int br = rgb >>> 16 & 0xFF;
+        int bg = rgb >>> 8 & 0xFF;
+        int bb = rgb & 0xFF;
         int[] out = new int[argb.length];
         for (int i = 0; i < argb.length; i++) {
             int w = argb[i];
             int a = w >>> 24;
-            int r = blend(w >>> 16 & 0xFF, a);
-            int g = blend(w >>> 8 & 0xFF, a);
-            int b = blend(w & 0xFF, a);
+            if (a == 255) {
+                out[i] = w;
+                continue;
+            }
+            int r = blend(w >>> 16 & 0xFF, br, a);
+            int g = blend(w >>> 8 & 0xFF, bg, a);
+            int b = blend(w & 0xFF, bb, a);
             out[i] = 0xFF000000 | r << 16 | g << 8 | b;
         }
         return withPixels(out);
     }
 
-    private static int blend(int c, int a) {
-        return (c * a + 255 * (255 - a) + 127) / 255;
+    private static int blend(int c, int background, int a) {
+        return (c * a + background * (255 - a) + 127) / 255;
     }
 
     /**

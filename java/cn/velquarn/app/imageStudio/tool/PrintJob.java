@@ -41,11 +41,18 @@ public final class PrintJob {
     public final int lineWidth;
     public final Mode mode;
     public final boolean fit;
+    /** A narrower picture in the middle of the line rather than at its left end. */
+    public final boolean center;
 
     public PrintJob(int lineWidth, Mode mode, boolean fit) {
+        this(lineWidth, mode, fit, false);
+    }
+
+    public PrintJob(int lineWidth, Mode mode, boolean fit, boolean center) {
         this.lineWidth = lineWidth;
         this.mode = mode;
         this.fit = fit;
+        this.center = center;
     }
 
     /**
@@ -84,9 +91,30 @@ public final class PrintJob {
     /** Runs the whole chain on a prepared picture. */
     public Raster raster(Picture prepared) {
         int[] levels = twoLevel(prepared);
-        byte[] map = BitmapJniUtil.convertArgbToGrayscale(levels, prepared.width, prepared.height, lineWidth);
+        int width = prepared.width;
+        int margin = center ? (lineWidth - width) / 2 : 0;
+        if (margin > 0) {
+            levels = withPaperOnTheLeft(levels, width, prepared.height, margin);
+            width += margin;
+        }
+        byte[] map = BitmapJniUtil.convertArgbToGrayscale(levels, width, prepared.height, lineWidth);
         byte[] packed = BitmapJniUtil.createRawMonochromeData(map, map.length);
         return new Raster(packed, lineWidth, prepared.height);
+    }
+
+    /**
+     * The two-level rows moved {@code margin} dots to the right, white words before them.
+     * The shift comes after the two-level step, so a centred picture has exactly the dots of
+     * the left-aligned one; the library pads the rest of each line with paper.
+     */
+    static int[] withPaperOnTheLeft(int[] levels, int width, int height, int margin) {
+        int wide = width + margin;
+        int[] out = new int[Math.multiplyExact(wide, height)];
+        for (int y = 0; y < height; y++) {
+            java.util.Arrays.fill(out, y * wide, y * wide + margin, 0xFFFFFFFF);
+            System.arraycopy(levels, y * width, out, y * wide + margin, width);
+        }
+        return out;
     }
 
     /** The printed dots as a picture, decoded back from the packed raster. */

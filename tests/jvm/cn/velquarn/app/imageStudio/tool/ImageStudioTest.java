@@ -277,20 +277,21 @@ class ImageStudioTest {
     }
 
     @Test
-    void printWithoutOutputOptionsWritesAllNextToTheInput() throws IOException {
+    void printWithoutOutputOptionsWritesAllIntoTheOutDir() throws IOException {
         assumeTrue(libraryHas(() -> BitmapJniUtil.doDither(new int[0], 0, 0))
                 && libraryHas(() -> BitmapJniUtil.createRawMonochromeData(new byte[0], 0))
                 && libraryHas(() -> BitmapJniUtil.convertArgbToGrayscale(new int[0], 0, 0, 0)),
                 "the library has no print chain yet");
         Path in = dir.resolve("photo.jpg.png");
         new Picture(4, 3, new int[12]).writePng(in, false);
-        Run r = run("print", in.toString());
+        Path outDir = Files.createDirectory(dir.resolve("printed"));
+        Run r = run("print", in.toString(), "--out-dir", outDir.toString());
         assertEquals(ImageStudio.OK, r.code, r.toString());
         for (String f : new String[] {"photo.jpg.raster.bin", "photo.jpg.pbm", "photo.jpg.preview.png",
                 "photo.jpg.escpos.bin"}) {
-            assertTrue(Files.exists(dir.resolve(f)), f + "\n" + r);
+            assertTrue(Files.exists(outDir.resolve(f)), f + "\n" + r);
         }
-        assertEquals(384 * 3, Files.size(dir.resolve("photo.jpg.raster.bin")));
+        assertEquals(384 * 3, Files.size(outDir.resolve("photo.jpg.raster.bin")));
     }
 
     @Test
@@ -310,7 +311,7 @@ class ImageStudioTest {
             assertTrue(Files.exists(demo.resolve(o[0])) != r.err.contains("skipped " + o[1] + ":"),
                     o[0] + " is either written or skipped with a note\n" + r);
         }
-        assertTrue(r.out.contains(demo.resolve("sheet.png").toString()), r.toString());
+        assertTrue(r.err.contains(demo.resolve("sheet.png").toString()), r.toString());
     }
 
     @Test
@@ -320,7 +321,7 @@ class ImageStudioTest {
         Path out = dir.resolve("sheet.png");
         Run r = run("sheet", in.toString(), out.toString());
         assertEquals(ImageStudio.OK, r.code, r.toString());
-        assertTrue(r.out.contains("(13 pictures)"), r.toString());
+        assertTrue(r.err.contains("(13 pictures)"), r.toString());
         assertTrue(Files.size(out) > 0);
     }
 

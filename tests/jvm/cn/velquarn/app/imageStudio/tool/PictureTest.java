@@ -66,7 +66,7 @@ class PictureTest {
         String[][] cases = {
             {dir.resolve("missing.png").toString(), "no such file"},
             {text.toString(), "not a PNG or JPEG"},
-            {dir.toString(), "is a directory"},
+            {dir.toString(), "is a folder"},
         };
         for (String[] c : cases) {
             IOException e = assertThrows(IOException.class, () -> Picture.read(Path.of(c[0])));

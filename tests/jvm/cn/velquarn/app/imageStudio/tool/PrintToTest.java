@@ -126,7 +126,7 @@ class PrintToTest {
                         tcp.addAll(List.of("--to", printer.url()));
                         Run r = run(tcp);
                         assertEquals(ImageStudio.OK, r.code, name + ": " + r);
-                        assertTrue(r.outText().contains("sent " + printer.url()), name + ": " + r);
+                        assertTrue(r.err.contains("sent " + printer.url()), name + ": " + r);
                         received = printer.received();
                         decoded = printer.decoded();
                     }
@@ -166,9 +166,10 @@ class PrintToTest {
         assertEquals(ImageStudio.OK, r.code, r.toString());
         assertEquals(List.of("ESC @", "GS v 0 48 x 100", "GS v 0 48 x 100", "GS v 0 48 x 100", "GS v 0 48 x 20"),
                 JobDecoder.decode(Files.readAllBytes(dir.resolve("a.job"))).commands);
-        assertEquals(List.of("sent " + path("a.job") + " (GS v 0 raster, 4 bands, 15394 bytes)",
-                "printed 384 x 320 pixels on 384 dots per line, 320 rows, mode dither"),
-                List.of(r.outText().split("\n")));
+        assertEquals(List.of("imagestudio: sent " + path("a.job") + " (GS v 0 raster, 4 bands, 15394 bytes)",
+                "imagestudio: printed 384 x 320 pixels on 384 dots per line, 320 rows, mode dither"),
+                List.of(r.err.split("\n")));
+        assertEquals(0, r.out.length, "status lines are on standard error");
         assertTrue(Files.notExists(dir.resolve("sample.pbm")), "no default outputs when sending");
         try (var files = Files.list(dir)) {
             assertEquals(List.of(dir.resolve("a.job")), files.toList(), "nothing else left behind");
