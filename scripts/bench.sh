@@ -29,8 +29,9 @@
 #     method     the Java method name (convertGray, doDither, convertSketch, ...);
 #     parameter  anything else the figure depends on, e.g. r5 for a radius of 5;
 #     path       "reference" for the straightforward form, "memcpy" for the copy of the
-#                same bytes, anything else is an optimised path (scalar, linear, sse2,
-#                avx2, neon, avx2_chunked, ...): the table shows the fastest of them;
+#                same bytes, anything else is an optimised path (a target name in
+#                lower case: scalar, sse4, avx2, avx3, neon, sve, ...; or linear, sse2,
+#                avx2_chunked, ...): the table shows the fastest of them;
 #   <group>/memcpy/<width>x<height> is the memory bound of every method of the group at that
 #   size that has no memcpy row of its own. items/s are pixels (dots for the packing).
 # The reader also accepts the forms "<group>/<method>/<path>/<width>x<height>", sizes

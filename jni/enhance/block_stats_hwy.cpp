@@ -55,10 +55,22 @@ HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
   return hn::PromoteTo(DF(), hn::BitCast(di, channel));
 }
 
-// dst[c] = the channel at `shift` of src[c], as a double.
+// dst[c] = the channel at `shift` of src[c], as a double. Where it can, one full vector
+// of words at a time, its halves widened to two vectors of doubles.
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   const int32_t lanes = doubleLanes();
   int32_t c = 0;
+#if HWY_TARGET != HWY_SCALAR  // one lane: no halves
+  const hn::Repartition<uint32_t, DF> du;  // twice the lanes of DF
+  const hn::Half<decltype(du)> dh;
+  const hn::Rebind<int32_t, DF> di;
+  const auto mask = hn::Set(du, 0xFFu);
+  for (; n - c >= 2 * lanes; c += 2 * lanes) {
+    const auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
+    vstore(dst + c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
+    vstore(dst + c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, channel))));
+  }
+#endif
   for (; n - c >= lanes; c += lanes) vstore(dst + c, widenVector(src + c, shift));
   // Counted down: written as c < n, GCC for 32-bit x86 loses the bound once this is
   // inlined and rejects the loop (-Waggressive-loop-optimizations).
@@ -117,6 +129,18 @@ HWY_INLINE void channelColumns(const Argb* row, unsigned shift, uint32_t* column
   const int32_t lanes = int32_t(hn::Lanes(du));
   const auto mask = hn::Set(du, 0xFFu);
   int32_t c = 0;
+  // Two vectors a step: the loop's own instructions would otherwise cost as much as the
+  // work on in-order cores.
+  for (; n - c >= 2 * lanes; c += 2 * lanes) {
+    auto first = hn::And(hn::ShiftRightSame(hn::LoadU(du, row + c), int(shift)), mask);
+    auto second = hn::And(hn::ShiftRightSame(hn::LoadU(du, row + c + lanes), int(shift)), mask);
+    if (kAdd) {
+      first = hn::Add(hn::LoadU(du, columns + c), first);
+      second = hn::Add(hn::LoadU(du, columns + c + lanes), second);
+    }
+    hn::StoreU(first, du, columns + c);
+    hn::StoreU(second, du, columns + c + lanes);
+  }
   for (; n - c >= lanes; c += lanes) {
     auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, row + c), int(shift)), mask);
     if (kAdd) channel = hn::Add(hn::LoadU(du, columns + c), channel);

@@ -531,7 +531,7 @@ TEST_P(EnhanceKernels, TextStripsGiveTheWindowStatisticsBitForBit) {
   };
   std::mt19937 rng(77);
   for (const bmp::enhance::BlockKernel* k : {&kernels.wide, &kernels.narrow}) {
-    for (int32_t radius : {0, 1, 2, 5, 12, 13, 16}) {
+    for (int32_t radius : {0, 1, 2, 5, 12, 13, 16, 18}) {  // the limits of 32-, 16- and 8-pixel blocks
       const int32_t side = 2 * radius + 1, w = k->width + side + 1, h = 3 * side + 3;
       const int32_t j0 = radius + 1, rowFirst = radius + 1, rowEnd = h - radius;  // one in
       for (Kind kind : {Kind::Text, Kind::NearlyFlatGray}) {
