@@ -283,28 +283,35 @@ HWY_INLINE void blurLastRows(D d, const RowBlock& b, const float* k, const EdgeS
 
 // ---- The dodge in integer lanes ------------------------------------------------------
 
-// The dodge on lanes, g and b 0-255. The integer quotient (b g) / (255 - b) comes from a
-// single-precision division, which gives it exactly: the numerator n is below 2^16 and
-// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
+// The dodge on lanes, g and b 0-255, in single precision, where every value is a whole
+// number below 2^24 and so exact: the products, the difference and the sum, and the
+// minimum. The integer quotient (b g) / (255 - b) comes from the division: the numerator n
+// is below 2^16 and the divisor d in 1 .. 255; where d does not divide n, n / d lies at
 // least 1 / d from either neighbouring integer, while the rounding moves it by at most
 // (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
 // a subnormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+// Floats rather than integer lanes, as x86 before SSE4 has no 32-bit integer multiply,
+// minimum or maximum.
 template <class DI, class VI = hn::Vec<DI>>
 HWY_INLINE hn::Vec<hn::RebindToUnsigned<DI>> dodgeWords(DI di, VI g, VI b) {
   const hn::RebindToUnsigned<DI> du;
   const hn::Rebind<float, DI> df;
-  const auto full = hn::Eq(b, hn::Set(di, 255));
-  const auto d = hn::Max(hn::Sub(hn::Set(di, 255), b), hn::Set(di, 1));
-  const auto n = hn::Mul(b, g);
-  auto q = hn::ConvertTo(di, hn::Div(hn::ConvertTo(df, n), hn::ConvertTo(df, d)));
+  const auto gf = hn::ConvertTo(df, g);
+  const auto bf = hn::ConvertTo(df, b);
+  const auto full = hn::Eq(bf, hn::Set(df, 255.0f));
+  const auto d = hn::Max(hn::Sub(hn::Set(df, 255.0f), bf), hn::Set(df, 1.0f));
+  const auto n = hn::Mul(bf, gf);
+  auto q = hn::ConvertTo(di, hn::Div(n, d));
 #if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
   // armv7's NEON has no division; Highway's refined reciprocal puts n / d within 0.02 of
   // the true quotient, so q is off by at most one, and exact integer products set it right.
   const auto one = hn::Set(di, 1);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(q, d), n), hn::Sub(q, one), q);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), d), n), q, hn::Add(q, one));
+  const auto ni = hn::Mul(b, g), di255 = hn::ConvertTo(di, d);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(q, di255), ni), hn::Sub(q, one), q);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), di255), ni), q, hn::Add(q, one));
 #endif
-  const auto r = hn::BitCast(du, hn::IfThenZeroElse(full, hn::Min(hn::Add(g, q), hn::Set(di, 255))));
+  const auto rf = hn::IfThenZeroElse(full, hn::Min(hn::Add(gf, hn::ConvertTo(df, q)), hn::Set(df, 255.0f)));
+  const auto r = hn::BitCast(du, hn::ConvertTo(di, rf));
   return hn::Or(hn::Or(hn::Set(du, kOpaqueBlack), r), hn::Or(hn::ShiftLeft<8>(r), hn::ShiftLeft<16>(r)));
 }
 
