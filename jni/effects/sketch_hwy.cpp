@@ -4,7 +4,8 @@
 // rows at a time just before the horizontal blur of that block; the horizontal blur with
 // independent rows in the lanes (squares of four rows by four positions transposed into
 // a ring of the last 128 positions); the vertical blur with adjacent columns in the lanes,
-// each finished row turned back into integers and dodged at once, in integer lanes.
+// each finished row turned back into integers and dodged at once, in single-precision
+// lanes of whole numbers.
 // Every lane adds its taps in the reference's order, each product rounded before it is
 // added (no fused multiply-add is ever used), so each lane gives the reference's bits.
 #undef HWY_TARGET_INCLUDE
@@ -48,7 +49,7 @@ constexpr size_t kMaxBlurLanes = hn::MaxLanes(BlurTag());
 // is then at most 32 KB, which stays in the first-level cache while each position reads
 // its 121 slots; wider blocks spill to the second level and are slower. Within that,
 // the more vectors the better, as each is an independent chain of adds: eight of up to
-// eight lanes (which with the products still fit in sixteen registers), four of sixteen.
+// eight lanes (which with the products still fit in sixteen registers), four of more.
 constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
@@ -460,8 +461,9 @@ void sketchPixels(Argb* out, PixelBuffer p) {
   float k[kSketchTaps];
   buildSketchKernel(k);
   alignas(64) float ring[kRingFloats];
-  if constexpr (kMaxBlurLanes >= 16) {
-    if (hn::Lanes(BlurTag()) >= 16) return sketchIn<4>(out, p, k, ring);
+  // G L never exceeds kBlockLanes, the ring's width.
+  if constexpr (kMaxBlurLanes > 8) {
+    if (hn::Lanes(BlurTag()) > 8) return sketchIn<4>(out, p, k, ring);
   }
   sketchIn<8>(out, p, k, ring);
 }
