@@ -11,6 +11,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/sketch_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 #include "simd/gray_level-inl.h"
 
@@ -333,6 +334,9 @@ void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
 
 // ---- The vertical pass, and the dodge of each finished row --------------------------
 
+constexpr int32_t kRowsAhead = 8;
+constexpr size_t kWordsPerLine = 16;  // 64-byte cache lines
+
 // The vertical pass over G L adjacent columns from x0: the columns go into the lanes,
 // and down each column every row reads the already blurred rows above it. A row that
 // is blurred is final: its levels go back into `pixels` as integers and its drawing into
@@ -351,6 +355,17 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, Argb* out, int32_t x0, const flo
       float* e = ring + slotOf(loaded, span);
       const Argb* src = &p.at(x0, loaded);
       for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
+    }
+    // The rows lie far apart and a row's blur is too long for the processor to reach the
+    // next rows' loads by itself, so the drawing's row and the picture's row that come a
+    // few rows from now are fetched while this one is blurred.
+    if (h - y > kRowsAhead) {
+      const Argb* drawingLater = out + p.index(x0, y + kRowsAhead);
+      for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(drawingLater + i);
+      if (h - loaded > kRowsAhead) {
+        const Argb* levelsLater = &p.at(x0, loaded + kRowsAhead);
+        for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
+      }
     }
     blurPosition<G>(d, ring, y, h, k, z.at(y));
     const float* e = ring + slotOf(y, span);
