@@ -1,14 +1,17 @@
 // The pencil sketch's vector form, compiled for every Highway target.
 //
-// Gray and inverted gray in lanes (the library's one vector gray level); the horizontal blur with independent rows in the
-// lanes (squares of four rows by four positions transposed into a ring of the last 128
-// positions); the vertical blur with adjacent columns in the lanes; the dodge in integer
-// lanes, fused with turning the blurred levels back into integers. Every lane adds its
-// taps in the reference's order, each product rounded before it is added (no fused
-// multiply-add is ever used), so each lane gives the reference's bits.
+// Gray and inverted gray in lanes (the library's one vector gray level), a block of
+// rows at a time just before the horizontal blur of that block; the horizontal blur with
+// independent rows in the lanes (squares of four rows by four positions transposed into
+// a ring of the last 128 positions); the vertical blur with adjacent columns in the lanes,
+// each finished row turned back into integers and dodged at once, in single-precision
+// lanes of whole numbers.
+// Every lane adds its taps in the reference's order, each product rounded before it is
+// added (no fused multiply-add is ever used), so each lane gives the reference's bits.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/sketch_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 #include "simd/gray_level-inl.h"
 
@@ -22,9 +25,9 @@ namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// While the blur runs, the elements of `pixels` hold the plain levels as float bit
-// patterns (every level is a small integer, so the float is exact); the dodge loop turns
-// them back into integers.
+// Between the gray pass and the vertical blur, the elements of `pixels` hold the plain
+// levels as float bit patterns (every level is a small integer, so the float is exact);
+// the vertical blur turns them back into integers.
 //
 // armv7's NEON unit flushes subnormal floats to zero, which the blur lanes never see:
 // every value is 0 or an integer 1-255 and every weight is at least k(60) = 2.2e-4, so
@@ -47,7 +50,7 @@ constexpr size_t kMaxBlurLanes = hn::MaxLanes(BlurTag());
 // is then at most 32 KB, which stays in the first-level cache while each position reads
 // its 121 slots; wider blocks spill to the second level and are slower. Within that,
 // the more vectors the better, as each is an independent chain of adds: eight of up to
-// eight lanes (which with the products still fit in sixteen registers), four of sixteen.
+// eight lanes (which with the products still fit in sixteen registers), four of more.
 constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
@@ -280,11 +283,69 @@ HWY_INLINE void blurLastRows(D d, const RowBlock& b, const float* k, const EdgeS
   blurRows<G>(d, b, k, z, ring);
 }
 
+// ---- The dodge in integer lanes ------------------------------------------------------
+
+// The dodge on lanes, g and b 0-255, in single precision, where every value is a whole
+// number below 2^24 and so exact: the products, the difference and the sum, and the
+// minimum. The integer quotient (b g) / (255 - b) comes from the division: the numerator n
+// is below 2^16 and the divisor d in 1 .. 255; where d does not divide n, n / d lies at
+// least 1 / d from either neighbouring integer, while the rounding moves it by at most
+// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
+// a subnormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
+// Floats rather than integer lanes, as x86 before SSE4 has no 32-bit integer multiply,
+// minimum or maximum.
+template <class DI, class VI = hn::Vec<DI>>
+HWY_INLINE hn::Vec<hn::RebindToUnsigned<DI>> dodgeWords(DI di, VI g, VI b) {
+  const hn::RebindToUnsigned<DI> du;
+  const hn::Rebind<float, DI> df;
+  const auto gf = hn::ConvertTo(df, g);
+  const auto bf = hn::ConvertTo(df, b);
+  const auto full = hn::Eq(bf, hn::Set(df, 255.0f));
+  const auto d = hn::Max(hn::Sub(hn::Set(df, 255.0f), bf), hn::Set(df, 1.0f));
+  const auto n = hn::Mul(bf, gf);
+  auto q = hn::ConvertTo(di, hn::Div(n, d));
+#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
+  // armv7's NEON has no division; Highway's refined reciprocal puts n / d within 0.02 of
+  // the true quotient, so q is off by at most one, and exact integer products set it right.
+  const auto one = hn::Set(di, 1);
+  const auto ni = hn::Mul(b, g), di255 = hn::ConvertTo(di, d);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(q, di255), ni), hn::Sub(q, one), q);
+  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), di255), ni), q, hn::Add(q, one));
+#endif
+  const auto rf = hn::IfThenZeroElse(full, hn::Min(hn::Add(gf, hn::ConvertTo(df, q)), hn::Set(df, 255.0f)));
+  const auto r = hn::BitCast(du, hn::ConvertTo(di, rf));
+  return hn::Or(hn::Or(hn::Set(du, kOpaqueBlack), r), hn::Or(hn::ShiftLeft<8>(r), hn::ShiftLeft<16>(r)));
+}
+
+Argb dodgeWord(uint32_t g, uint32_t b) { return kOpaqueBlack | colourDodge(g, b) * 0x010101u; }
+
+void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
+  const hn::ScalableTag<int32_t> di;
+  const hn::RebindToUnsigned<decltype(di)> du;
+  const size_t lanes = hn::Lanes(du);
+  size_t i = 0;
+  for (; n - i >= lanes; i += lanes) {
+    const auto g = hn::BitCast(di, hn::LoadU(du, out + i));
+    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + i));
+    hn::StoreU(dodgeWords(di, g, b), du, out + i);
+  }
+  for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
+}
+
+// ---- The vertical pass, and the dodge of each finished row --------------------------
+
+constexpr int32_t kRowsAhead = 8;
+constexpr size_t kWordsPerLine = 16;  // 64-byte cache lines
+
 // The vertical pass over G L adjacent columns from x0: the columns go into the lanes,
-// and down each column every row reads the already blurred rows above it.
+// and down each column every row reads the already blurred rows above it. A row that
+// is blurred is final: its levels go back into `pixels` as integers and its drawing into
+// `out` at once (no row is read from the picture again, the rows above live in the ring).
 template <int G, class D>
-HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z, float* ring) {
+HWY_INLINE void blurColumns(D d, PixelBuffer p, Argb* out, int32_t x0, const float* k, const EdgeSums& z,
+                            float* ring) {
   const hn::RebindToUnsigned<D> du;
+  const hn::RebindToSigned<D> di;
   const size_t L = hn::Lanes(d);
   const size_t span = G * L;
   const int32_t h = p.height;
@@ -295,89 +356,81 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
       const Argb* src = &p.at(x0, loaded);
       for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
     }
+    // The rows lie far apart and a row's blur is too long for the processor to reach the
+    // next rows' loads by itself, so the drawing's row and the picture's row that come a
+    // few rows from now are fetched while this one is blurred.
+    if (h - y > kRowsAhead) {
+      const Argb* drawingLater = out + p.index(x0, y + kRowsAhead);
+      for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(drawingLater + i);
+      if (h - loaded > kRowsAhead) {
+        const Argb* levelsLater = &p.at(x0, loaded + kRowsAhead);
+        for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
+      }
+    }
     blurPosition<G>(d, ring, y, h, k, z.at(y));
     const float* e = ring + slotOf(y, span);
-    Argb* dst = &p.at(x0, y);
-    for (size_t g = 0; g < size_t(G); ++g) hn::StoreU(hn::BitCast(du, hn::Load(d, e + g * L)), du, dst + g * L);
+    Argb* levels = &p.at(x0, y);
+    Argb* drawing = out + p.index(x0, y);
+    for (size_t g = 0; g < size_t(G); ++g) {
+      const auto b = hn::ConvertTo(di, hn::Load(d, e + g * L));  // whole numbers 0-255
+      hn::StoreU(hn::BitCast(du, b), du, levels + g * L);
+      hn::StoreU(dodgeWords(di, hn::BitCast(di, hn::LoadU(du, drawing + g * L)), b), du, drawing + g * L);
+    }
   }
 }
 
 // Blocks of G L columns from x0 while they fit; x0 ends at the first column left over.
 template <int G, class D>
-HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z,
+HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, Argb* out, int32_t& x0, const float* k, const EdgeSums& z,
                                  float* ring) {
   const int32_t block = int32_t(G * hn::Lanes(d));
-  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, x0, k, z, ring);
+  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, out, x0, k, z, ring);
 }
 
-// A column too few for a vector of them, as the reference does it, on the floats.
-void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& z) {
+// A column too few for a vector of them, as the reference does it, on the floats; the
+// blurred rows above wait in a ring of their own, as the picture holds integers there.
+void blurColumnScalar(PixelBuffer p, Argb* out, int32_t x, const float* k, const EdgeSums& z) {
+  float done[kRing];
   for (int32_t y = 0; y < p.height; ++y) {
     float a = 0.0f;
     for (int o = -kSketchReach; o <= kSketchReach; ++o) {
       if (y + o < 0 || y + o >= p.height) continue;
-      a = a + floatAt(&p.at(x, y + o)) * k[o + kSketchReach];
+      const float v = o < 0 ? done[(y + o) & (kRing - 1)] : floatAt(&p.at(x, y + o));
+      a = a + v * k[o + kSketchReach];
     }
-    setFloat(&p.at(x, y), float(int32_t(a / z.at(y))));
+    const uint32_t b = uint32_t(a / z.at(y));
+    done[y & (kRing - 1)] = float(b);
+    p.at(x, y) = b;
+    out[p.index(x, y)] = dodgeWord(out[p.index(x, y)], b);
   }
 }
 
-// ---- Gray levels and the dodge in integer lanes -------------------------------------
-
-using WordTag = hn::ScalableTag<uint32_t>;
-using LevelTag = hn::RebindToSigned<WordTag>;
-using LevelVec = hn::Vec<LevelTag>;
-
-// The dodge on lanes, g and b 0-255. The integer quotient (b g) / (255 - b) comes from a
-// single-precision division, which gives it exactly: the numerator n is below 2^16 and
-// the divisor d in 1 .. 255 are exact floats; where d does not divide n, n / d lies at
-// least 1 / d from either neighbouring integer, while the rounding moves it by at most
-// (n / d) 2^-24 < 1 / d, so truncation gives the integer quotient (and no value ever is
-// a subnormal). At b = 255 the divisor is replaced by 1 and the lane set to 0 (black).
-HWY_INLINE hn::Vec<WordTag> dodgeWords(LevelVec g, LevelVec b) {
-  const LevelTag di;
-  const WordTag du;
-  const hn::Rebind<float, LevelTag> df;
-  const auto full = hn::Eq(b, hn::Set(di, 255));
-  const auto d = hn::Max(hn::Sub(hn::Set(di, 255), b), hn::Set(di, 1));
-  const auto n = hn::Mul(b, g);
-  auto q = hn::ConvertTo(di, hn::Div(hn::ConvertTo(df, n), hn::ConvertTo(df, d)));
-#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
-  // armv7's NEON has no division; Highway's refined reciprocal puts n / d within 0.02 of
-  // the true quotient, so q is off by at most one, and exact integer products set it right.
-  const auto one = hn::Set(di, 1);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(q, d), n), hn::Sub(q, one), q);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), d), n), q, hn::Add(q, one));
-#endif
-  const auto r = hn::BitCast(du, hn::IfThenZeroElse(full, hn::Min(hn::Add(g, q), hn::Set(di, 255))));
-  return hn::Or(hn::Or(hn::Set(du, kOpaqueBlack), r), hn::Or(hn::ShiftLeft<8>(r), hn::ShiftLeft<16>(r)));
+template <int G>
+void verticalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
+  const BlurTag d;
+  const EdgeSums z(p.height, k);
+  int32_t x0 = 0;
+  blurColumnBlocks<G>(d, p, out, x0, k, z, ring);
+  if constexpr (G > 4) blurColumnBlocks<4>(d, p, out, x0, k, z, ring);
+  if constexpr (G > 2) blurColumnBlocks<2>(d, p, out, x0, k, z, ring);
+  blurColumnBlocks<1>(d, p, out, x0, k, z, ring);
+  // Narrower vectors for the columns left over where the blur's vectors are long.
+  if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, out, x0, k, z, ring);
+  if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, out, x0, k, z, ring);
+  for (; x0 < p.width; ++x0) blurColumnScalar(p, out, x0, k, z);
 }
 
-Argb dodgeWord(uint32_t g, uint32_t b) { return kOpaqueBlack | colourDodge(g, b) * 0x010101u; }
+// ---- Gray, and the horizontal pass ----------------------------------------------------
 
-void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
-  const WordTag du;
-  const LevelTag di;
-  const size_t lanes = hn::Lanes(du);
-  size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const auto g = hn::BitCast(di, hn::LoadU(du, out + i));
-    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + i));
-    hn::StoreU(dodgeWords(g, b), du, out + i);
-  }
-  for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
-}
-
-// ---- The whole sketch -----------------------------------------------------------------
-
+// out = the gray levels of the words, pixels = 255 minus them, as floats.
 void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
-  const WordTag du;
-  const LevelTag di;
-  const hn::Rebind<float, LevelTag> df;
+  const hn::ScalableTag<uint32_t> du;
+  const hn::RebindToSigned<decltype(du)> di;
+  const hn::Rebind<float, decltype(di)> df;
   const size_t lanes = hn::Lanes(du);
   size_t i = 0;
   for (; n - i >= lanes; i += lanes) {
-    const LevelVec g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
+    const auto g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
     hn::StoreU(hn::BitCast(du, g), du, out + i);
     hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + i);
   }
@@ -388,72 +441,46 @@ void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
   }
 }
 
+// Each block's rows get their gray levels just before the block is blurred, so that
+// the blur finds them in the cache.
 template <int G>
-void horizontalPassIn(PixelBuffer p, const float* k, float* ring) {
+void horizontalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
   const BlurTag d;
   const EdgeSums z(p.width, k);
   const int32_t block = int32_t(G * hn::Lanes(d));
-  int32_t y0 = 0;
-  for (; p.height - y0 >= block; y0 += block) blurRows<G>(d, RowBlock{p, y0, block}, k, z, ring);
-  if (y0 < p.height) blurLastRows<G>(d, RowBlock{p, y0, p.height - y0}, k, z, ring);
-}
-
-template <int G>
-void verticalPassIn(PixelBuffer p, const float* k, float* ring) {
-  const BlurTag d;
-  const EdgeSums z(p.height, k);
-  int32_t x0 = 0;
-  blurColumnBlocks<G>(d, p, x0, k, z, ring);
-  if constexpr (G > 4) blurColumnBlocks<4>(d, p, x0, k, z, ring);
-  if constexpr (G > 2) blurColumnBlocks<2>(d, p, x0, k, z, ring);
-  blurColumnBlocks<1>(d, p, x0, k, z, ring);
-  // Narrower vectors for the columns left over where the blur's vectors are long.
-  if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, x0, k, z, ring);
-  if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, x0, k, z, ring);
-  for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
-}
-
-// The two passes with as many vectors per block as the lanes allow (SVE's lane count is
-// known only when the code runs).
-void blurPasses(PixelBuffer p, const float* k, float* ring) {
-  if constexpr (kMaxBlurLanes >= 16) {
-    if (hn::Lanes(BlurTag()) >= 16) {
-      horizontalPassIn<4>(p, k, ring);
-      verticalPassIn<4>(p, k, ring);
-      return;
+  for (int32_t y0 = 0; y0 < p.height; y0 += block) {
+    const int32_t rows = p.height - y0 < block ? p.height - y0 : block;
+    const size_t first = p.index(0, y0);
+    grayAndInverted(out + first, p.pixels + first, size_t(rows) * size_t(p.width));
+    if (rows == block) {
+      blurRows<G>(d, RowBlock{p, y0, rows}, k, z, ring);
+    } else {
+      blurLastRows<G>(d, RowBlock{p, y0, rows}, k, z, ring);
     }
+    if (p.height - y0 <= block) break;  // y0 + block could pass INT32_MAX
   }
-  horizontalPassIn<8>(p, k, ring);
-  verticalPassIn<8>(p, k, ring);
 }
 
-// The blurred levels back to integers, and the dodge, in one pass.
-void integersAndDodge(Argb* out, Argb* pixels, size_t n) {
-  const WordTag du;
-  const LevelTag di;
-  const hn::Rebind<float, LevelTag> df;
-  const size_t lanes = hn::Lanes(du);
-  size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const LevelVec b = hn::ConvertTo(di, hn::BitCast(df, hn::LoadU(du, pixels + i)));
-    hn::StoreU(hn::BitCast(du, b), du, pixels + i);
-    hn::StoreU(dodgeWords(hn::BitCast(di, hn::LoadU(du, out + i)), b), du, out + i);
-  }
-  for (; i < n; ++i) {
-    pixels[i] = uint32_t(floatAt(pixels + i));
-    out[i] = dodgeWord(out[i], pixels[i]);
-  }
+// ---- The whole sketch -----------------------------------------------------------------
+
+// Gray and both passes with as many vectors per block as the lanes allow (SVE's lane
+// count is known only when the code runs); the dodge follows the vertical pass row by row.
+template <int G>
+void sketchIn(Argb* out, PixelBuffer p, const float* k, float* ring) {
+  horizontalPassIn<G>(p, out, k, ring);
+  verticalPassIn<G>(p, out, k, ring);
 }
 
 void sketchPixels(Argb* out, PixelBuffer p) {
   if (p.empty()) return;
-  const size_t n = p.count();
-  grayAndInverted(out, p.pixels, n);
   float k[kSketchTaps];
   buildSketchKernel(k);
   alignas(64) float ring[kRingFloats];
-  blurPasses(p, k, ring);
-  integersAndDodge(out, p.pixels, n);
+  // G L never exceeds kBlockLanes, the ring's width.
+  if constexpr (kMaxBlurLanes > 8) {
+    if (hn::Lanes(BlurTag()) > 8) return sketchIn<4>(out, p, k, ring);
+  }
+  sketchIn<8>(out, p, k, ring);
 }
 
 }  // namespace HWY_NAMESPACE
