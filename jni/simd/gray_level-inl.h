@@ -43,6 +43,7 @@
 #include <cstdint>
 
 #include "pixel.h"
+#include "simd/alignment.h"
 
 namespace bmp::gray_table {
 
@@ -292,14 +293,16 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 // gray picture); then those vectors again, exactly, from a copy of the chunk's words,
 // since the target may be the source. Each vector's words go to their own slot of the
 // copy, so that only the short list of vectors to redo depends on the flags before it;
-// two vectors per step give in-order cores two independent chains. The last words,
-// fewer than a vector, take the scalar formula.
+// two vectors per step give in-order cores two independent chains. The words before the
+// first vector-aligned target word and the last words, fewer than a vector, take the
+// scalar formula.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kGrayChunkWords];
   uint16_t redo[kGrayChunkWords];  // vectors of the chunk to redo
-  size_t i = 0;
+  size_t i = simd::wordsBeforeAlignment(target, lanes, count);
+  for (size_t h = 0; h < i; ++h) target[h] = grayWord(alphaOf(source[h]), uint32_t(grayLevelOf(source[h])));
   while (count - i >= lanes) {
     const size_t vectors = (count - i) / lanes;
     const size_t chunk = vectors < kGrayChunkWords / lanes ? vectors : kGrayChunkWords / lanes;
