@@ -60,7 +60,7 @@ X86Features readX86Features() {
   }
   const bool ymmSaved = (xcr0 & 0x6u) == 0x6u;
   const bool zmmSaved = ymmSaved && (xcr0 & 0xE0u) == 0xE0u;
-  if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u) {
+  if (unsigned(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000001u) {
     __cpuid(0x80000001u, a, b, c, d);
     f.lzcnt = (c >> 5) & 1;
   }
