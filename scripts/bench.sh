@@ -108,7 +108,7 @@ def parse(name, label):
     path = None
     for j, p in enumerate(rest):
         if p.lower() in ("reference", "memcpy") or re.fullmatch(
-                r"(scalar|linear|portable|sse2|avx2|neon|fast|optimised|blocked)\w*", p.lower()):
+                r"(scalar|linear|portable|sse2|ssse3|sse4|avx2|avx3|emu128|neon|sve|fast|optimised|blocked)\w*", p.lower()):
             path = rest.pop(j)
             break
     if path is None and label:
