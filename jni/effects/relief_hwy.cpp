@@ -12,6 +12,7 @@
 
 #include "effects/effects.h"
 #include "effects/effects_hwy.h"
+#include "simd/alignment.h"
 #include "simd/gray_level-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -38,13 +39,15 @@ HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb*
 // Every vector in integers first; those with a lane to redo are noted without a branch
 // and redone after their chunk from the kept copy of cur's words (dst may be cur), while
 // `ref` is still untouched. As in the gray loop, each vector's words have their own slot,
-// so only the list of vectors to redo follows the flags; two vectors per step.
+// so only the list of vectors to redo follows the flags; two vectors per step, the stores
+// from the first vector-aligned word of dst on.
 void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kReliefChunkWords];
   uint16_t redo[kReliefChunkWords];
-  size_t i = 0;
+  size_t i = simd::wordsBeforeAlignment(dst, lanes, n);
+  for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
   while (n - i >= lanes) {
     const size_t vectors = (n - i) / lanes;
     const size_t chunk = vectors < kReliefChunkWords / lanes ? vectors : kReliefChunkWords / lanes;

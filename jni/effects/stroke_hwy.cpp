@@ -9,6 +9,7 @@
 
 #include "effects/effects.h"
 #include "effects/effects_hwy.h"
+#include "simd/alignment.h"
 #include "simd/gray_level-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -35,7 +36,8 @@ HWY_INLINE hn::Vec<DI> levelsAt(DI di, const Argb* row, size_t x) {
 }
 
 // The output words of interior row from the gray rows above, at and below it; `flip` is
-// 0 for light edges and 255 for dark ones (s ^ flip equals 255 - s there).
+// 0 for light edges and 255 for dark ones (s ^ flip equals 255 - s there). The vectors'
+// stores start at the first vector-aligned word of the row's output.
 void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, size_t n, uint32_t flip) {
   const hn::ScalableTag<int32_t> di;
   const hn::RebindToUnsigned<decltype(di)> du;
@@ -47,6 +49,9 @@ void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, 
   const auto limit = hn::Set(di, 255);
   const auto flips = hn::Set(du, flip);
   size_t x = 1;
+  for (const size_t head = 1 + simd::wordsBeforeAlignment(out + 1, lanes, last - 1); x < head; ++x) {
+    out[x] = (strengthAt(above, row, below, x) ^ flip) * 0x10101u;
+  }
   for (; last - x >= lanes; x += lanes) {
     const auto al = levelsAt(di, above, x - 1), ac = levelsAt(di, above, x), ar = levelsAt(di, above, x + 1);
     const auto bl = levelsAt(di, below, x - 1), bc = levelsAt(di, below, x), br = levelsAt(di, below, x + 1);

@@ -41,8 +41,10 @@
 #define BMP_SIMD_GRAY_LEVEL_TABLES_H_
 
 #include <cstdint>
+#include <type_traits>
 
 #include "pixel.h"
+#include "simd/alignment.h"
 
 namespace bmp::gray_table {
 
@@ -52,6 +54,11 @@ alignas(16) inline constexpr uint8_t kFallsBelowLow[16] = {
     0x36, 0x05, 0x31, 0x80, 0x81, 0x07, 0x80, 0xEA, 0x01, 0x40, 0x15, 0x00, 0xA0, 0x6A, 0x44, 0x54};
 alignas(16) inline constexpr uint8_t kFallsBelowHigh[16] = {
     0x01, 0x88, 0x00, 0x10, 0x11, 0x01, 0x20, 0x22, 0x02, 0x44, 0x44, 0x9C, 0x90, 0xB0, 0x38, 0x31};
+// The same bits as eight words (bit v % 32 of word v / 32), twice, for one lane permute
+// of a full 256- or 512-bit vector.
+alignas(64) inline constexpr uint32_t kFallsBelowWords[16] = {
+    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u, 0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u,
+    0x80310536u, 0xEA800781u, 0x00154001u, 0x54446AA0u, 0x10008801u, 0x22200111u, 0x9C444402u, 0x3138B090u};
 // 1 << (i % 8): the bit of a level within its table byte.
 alignas(16) inline constexpr uint8_t kBitOfByte[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                       1, 2, 4, 8, 16, 32, 64, 128};
@@ -158,9 +165,38 @@ HWY_INLINE hn::Mask<D> EqualColourBytes(D d, hn::Vec<D> w) {
   return hn::Eq(diff, hn::Zero(d));
 }
 
+namespace gray_detail {
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+// Full 256- and 512-bit vectors: the table word of q / 32 by one lane permute, its bit
+// q % 32 by a variable shift. The permute is the instruction itself: Highway's index
+// vectors check their range in debug builds through libhwy, which is not linked.
+HWY_INLINE hn::Vec<hn::ScalableTag<uint32_t>> LowerFromWordTable(hn::ScalableTag<uint32_t> d,
+                                                                  hn::Vec<hn::ScalableTag<uint32_t>> q,
+                                                                  hn::Mask<hn::ScalableTag<uint32_t>> gray) {
+  const auto table = hn::Load(d, gray_table::kFallsBelowWords);
+  const auto index = hn::ShiftRight<5>(q);
+#if HWY_TARGET == HWY_AVX2
+  const hn::Vec<decltype(d)> word{_mm256_permutevar8x32_epi32(table.raw, index.raw)};
+#else
+  // The zero-masking form: GCC 12 warns about the plain one's undefined source.
+  const hn::Vec<decltype(d)> word{_mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), index.raw, table.raw)};
+#endif
+  const auto bit = hn::And(hn::Shr(word, hn::And(q, hn::Set(d, 31u))), hn::Set(d, 1u));
+  return hn::Sub(q, hn::IfThenElseZero(gray, bit));
+}
+#endif
+
+}  // namespace gray_detail
+
 // q - 1 in the lanes of `gray` whose level q (0-255) falls below as a gray colour, else q.
 template <class D>
 HWY_INLINE hn::Vec<D> LowerWhereFallsBelow(D d, hn::Vec<D> q, hn::Mask<D> gray) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    return gray_detail::LowerFromWordTable(d, q, gray);
+  }
+#endif
 #if HWY_TARGET == HWY_SCALAR
   const uint32_t v = hn::GetLane(q) & 0xFFu;
   const bool lower = gray_table::fallsBelow(v) && !hn::AllFalse(d, gray);
@@ -292,14 +328,16 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 // gray picture); then those vectors again, exactly, from a copy of the chunk's words,
 // since the target may be the source. Each vector's words go to their own slot of the
 // copy, so that only the short list of vectors to redo depends on the flags before it;
-// two vectors per step give in-order cores two independent chains. The last words,
-// fewer than a vector, take the scalar formula.
+// two vectors per step give in-order cores two independent chains. The words before the
+// first vector-aligned target word and the last words, fewer than a vector, take the
+// scalar formula.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kGrayChunkWords];
   uint16_t redo[kGrayChunkWords];  // vectors of the chunk to redo
-  size_t i = 0;
+  size_t i = simd::wordsBeforeAlignment(target, lanes, count);
+  for (size_t h = 0; h < i; ++h) target[h] = grayWord(alphaOf(source[h]), uint32_t(grayLevelOf(source[h])));
   while (count - i >= lanes) {
     const size_t vectors = (count - i) / lanes;
     const size_t chunk = vectors < kGrayChunkWords / lanes ? vectors : kGrayChunkWords / lanes;

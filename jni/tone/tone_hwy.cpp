@@ -9,6 +9,7 @@
 #define HWY_TARGET_INCLUDE "tone/tone_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "simd/alignment.h"
 #include "simd/gray_level-inl.h"
 #include "tone/tone.h"
 #include "tone/tone_hwy.h"
@@ -80,7 +81,8 @@ HWY_INLINE void thresholdLoop(Argb* pixels, size_t count, void (*linear)(Argb*, 
   const hn::ScalableTag<uint32_t> d;
   const WordsOf wordsOf;
   const size_t lanes = hn::Lanes(d);
-  size_t i = 0;
+  size_t i = simd::wordsBeforeAlignment(pixels, lanes, count);
+  linear(pixels, i);
   for (; count - i >= 4 * lanes; i += 4 * lanes) {
     const auto w0 = hn::LoadU(d, pixels + i);
     const auto w1 = hn::LoadU(d, pixels + i + lanes);
