@@ -34,8 +34,6 @@ step "release build (g++) and all tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DBMPJNI_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
-# Enforced once every method group has moved to jni/methods/; until then, the list.
-bash "$root/tests/checks/check_jni_includes.sh" --report "$root"
 
 step "clang build with AddressSanitizer, LeakSanitizer and UBSan: C++ unit tests"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
