@@ -4,8 +4,8 @@
 // rows at a time just before the horizontal blur of that block; the horizontal blur with
 // independent rows in the lanes (squares of four rows by four positions transposed into
 // a ring of the last 128 positions); the vertical blur with adjacent columns in the lanes,
-// each finished row turned back into integers and dodged at once, in single-precision
-// lanes of whole numbers.
+// each finished row turned back into integers at once; then the dodge over the whole
+// picture, in single-precision lanes of whole numbers.
 // Every lane adds its taps in the reference's order, each product rounded before it is
 // added (no fused multiply-add is ever used), so each lane gives the reference's bits.
 #undef HWY_TARGET_INCLUDE
@@ -332,18 +332,20 @@ void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
   for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
 }
 
-// ---- The vertical pass, and the dodge of each finished row --------------------------
+// ---- The vertical pass ------------------------------------------------------------
 
 constexpr int32_t kRowsAhead = 8;
 constexpr size_t kWordsPerLine = 16;  // 64-byte cache lines
 
 // The vertical pass over G L adjacent columns from x0: the columns go into the lanes,
 // and down each column every row reads the already blurred rows above it. A row that
-// is blurred is final: its levels go back into `pixels` as integers and its drawing into
-// `out` at once (no row is read from the picture again, the rows above live in the ring).
+// is blurred is final: its levels go back into `pixels` as integers at once (no row is
+// read from the picture again, the rows above live in the ring). The drawing is left to
+// one pass over the whole picture afterwards: dodged here, each block's rows of `out`
+// too would be read and written a picture's row apart, and at 12 megapixels that
+// second scattered stream made the AVX2 and SSSE3 sketch about a quarter slower.
 template <int G, class D>
-HWY_INLINE void blurColumns(D d, PixelBuffer p, Argb* out, int32_t x0, const float* k, const EdgeSums& z,
-                            float* ring) {
+HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z, float* ring) {
   const hn::RebindToUnsigned<D> du;
   const hn::RebindToSigned<D> di;
   const size_t L = hn::Lanes(d);
@@ -357,39 +359,32 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, Argb* out, int32_t x0, const flo
       for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
     }
     // The rows lie far apart and a row's blur is too long for the processor to reach the
-    // next rows' loads by itself, so the drawing's row and the picture's row that come a
-    // few rows from now are fetched while this one is blurred.
-    if (h - y > kRowsAhead) {
-      const Argb* drawingLater = out + p.index(x0, y + kRowsAhead);
-      for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(drawingLater + i);
-      if (h - loaded > kRowsAhead) {
-        const Argb* levelsLater = &p.at(x0, loaded + kRowsAhead);
-        for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
-      }
+    // next rows' loads by itself, so the picture's row that comes a few rows from now is
+    // fetched while this one is blurred.
+    if (h - loaded > kRowsAhead) {
+      const Argb* levelsLater = &p.at(x0, loaded + kRowsAhead);
+      for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
     }
     blurPosition<G>(d, ring, y, h, k, z.at(y));
     const float* e = ring + slotOf(y, span);
     Argb* levels = &p.at(x0, y);
-    Argb* drawing = out + p.index(x0, y);
     for (size_t g = 0; g < size_t(G); ++g) {
       const auto b = hn::ConvertTo(di, hn::Load(d, e + g * L));  // whole numbers 0-255
       hn::StoreU(hn::BitCast(du, b), du, levels + g * L);
-      hn::StoreU(dodgeWords(di, hn::BitCast(di, hn::LoadU(du, drawing + g * L)), b), du, drawing + g * L);
     }
   }
 }
 
 // Blocks of G L columns from x0 while they fit; x0 ends at the first column left over.
 template <int G, class D>
-HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, Argb* out, int32_t& x0, const float* k, const EdgeSums& z,
-                                 float* ring) {
+HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z, float* ring) {
   const int32_t block = int32_t(G * hn::Lanes(d));
-  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, out, x0, k, z, ring);
+  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, x0, k, z, ring);
 }
 
 // A column too few for a vector of them, as the reference does it, on the floats; the
 // blurred rows above wait in a ring of their own, as the picture holds integers there.
-void blurColumnScalar(PixelBuffer p, Argb* out, int32_t x, const float* k, const EdgeSums& z) {
+void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& z) {
   float done[kRing];
   for (int32_t y = 0; y < p.height; ++y) {
     float a = 0.0f;
@@ -401,23 +396,22 @@ void blurColumnScalar(PixelBuffer p, Argb* out, int32_t x, const float* k, const
     const uint32_t b = uint32_t(a / z.at(y));
     done[y & (kRing - 1)] = float(b);
     p.at(x, y) = b;
-    out[p.index(x, y)] = dodgeWord(out[p.index(x, y)], b);
   }
 }
 
 template <int G>
-void verticalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
+void verticalPassIn(PixelBuffer p, const float* k, float* ring) {
   const BlurTag d;
   const EdgeSums z(p.height, k);
   int32_t x0 = 0;
-  blurColumnBlocks<G>(d, p, out, x0, k, z, ring);
-  if constexpr (G > 4) blurColumnBlocks<4>(d, p, out, x0, k, z, ring);
-  if constexpr (G > 2) blurColumnBlocks<2>(d, p, out, x0, k, z, ring);
-  blurColumnBlocks<1>(d, p, out, x0, k, z, ring);
+  blurColumnBlocks<G>(d, p, x0, k, z, ring);
+  if constexpr (G > 4) blurColumnBlocks<4>(d, p, x0, k, z, ring);
+  if constexpr (G > 2) blurColumnBlocks<2>(d, p, x0, k, z, ring);
+  blurColumnBlocks<1>(d, p, x0, k, z, ring);
   // Narrower vectors for the columns left over where the blur's vectors are long.
-  if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, out, x0, k, z, ring);
-  if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, out, x0, k, z, ring);
-  for (; x0 < p.width; ++x0) blurColumnScalar(p, out, x0, k, z);
+  if constexpr (kMaxBlurLanes > 8) blurColumnBlocks<1>(hn::CappedTag<float, 8>(), p, x0, k, z, ring);
+  if constexpr (kMaxBlurLanes > 4) blurColumnBlocks<1>(hn::CappedTag<float, 4>(), p, x0, k, z, ring);
+  for (; x0 < p.width; ++x0) blurColumnScalar(p, x0, k, z);
 }
 
 // ---- Gray, and the horizontal pass ----------------------------------------------------
@@ -464,11 +458,12 @@ void horizontalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
 // ---- The whole sketch -----------------------------------------------------------------
 
 // Gray and both passes with as many vectors per block as the lanes allow (SVE's lane
-// count is known only when the code runs); the dodge follows the vertical pass row by row.
+// count is known only when the code runs); then the dodge, in one pass over the picture.
 template <int G>
 void sketchIn(Argb* out, PixelBuffer p, const float* k, float* ring) {
   horizontalPassIn<G>(p, out, k, ring);
-  verticalPassIn<G>(p, out, k, ring);
+  verticalPassIn<G>(p, k, ring);
+  dodgeWordsOf(out, p.pixels, p.count());
 }
 
 void sketchPixels(Argb* out, PixelBuffer p) {
