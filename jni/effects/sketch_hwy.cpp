@@ -343,7 +343,7 @@ constexpr size_t kWordsPerLine = 16;  // 64-byte cache lines
 // read from the picture again, the rows above live in the ring). The drawing is left to
 // one pass over the whole picture afterwards: dodged here, each block's rows of `out`
 // too would be read and written a picture's row apart, and at 12 megapixels that
-// second scattered stream made the AVX2 and SSSE3 sketch about a quarter slower.
+// second scattered stream made the AVX2 and SSE sketch a fifth to a third slower.
 template <int G, class D>
 HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, const EdgeSums& z, float* ring) {
   const hn::RebindToUnsigned<D> du;
