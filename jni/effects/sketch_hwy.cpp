@@ -303,14 +303,16 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<DI>> dodgeWords(DI di, VI g, VI b) {
   const auto full = hn::Eq(bf, hn::Set(df, 255.0f));
   const auto d = hn::Max(hn::Sub(hn::Set(df, 255.0f), bf), hn::Set(df, 1.0f));
   const auto n = hn::Mul(bf, gf);
-  auto q = hn::ConvertTo(di, hn::Div(n, d));
 #if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
-  // armv7's NEON has no division; Highway's refined reciprocal puts n / d within 0.02 of
-  // the true quotient, so q is off by at most one, and exact integer products set it right.
-  const auto one = hn::Set(di, 1);
-  const auto ni = hn::Mul(b, g), di255 = hn::ConvertTo(di, d);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(q, di255), ni), hn::Sub(q, one), q);
-  q = hn::IfThenElse(hn::Gt(hn::Mul(hn::Add(q, one), di255), ni), q, hn::Add(q, one));
+  // armv7's NEON has no division, and Highway's stands on the reciprocal estimate, which
+  // the library never uses: the scalar unit divides the whole numbers of each lane.
+  alignas(16) int32_t numerators[16 / sizeof(int32_t)], divisors[16 / sizeof(int32_t)];
+  hn::StoreU(hn::ConvertTo(di, n), di, numerators);
+  hn::StoreU(hn::ConvertTo(di, d), di, divisors);
+  for (size_t l = 0; l < hn::Lanes(di); ++l) numerators[l] /= divisors[l];
+  const auto q = hn::LoadU(di, numerators);
+#else
+  const auto q = hn::ConvertTo(di, hn::Div(n, d));
 #endif
   const auto rf = hn::IfThenZeroElse(full, hn::Min(hn::Add(gf, hn::ConvertTo(df, q)), hn::Set(df, 255.0f)));
   const auto r = hn::BitCast(du, hn::ConvertTo(di, rf));
