@@ -5,6 +5,7 @@
 #include "effects/effects.h"
 #include "effects/simd.h"
 #include "gray_exact.h"
+#include "spans.h"
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
@@ -62,7 +63,7 @@ BMP_ALWAYS_INLINE u32x8 reliefWords(u32x8 cur, u32x8 ref) {
 template <bool kWide>
 BMP_ALWAYS_INLINE void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, int32_t n) {
   int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; n - i >= 8; i += 8) {
     simd::store(dst + i, reliefWords<kWide>(simd::load<u32x8>(cur + i), simd::load<u32x8>(ref + i)));
   }
   for (; i < n; ++i) dst[i] = reliefWord(cur[i], ref[i]);
@@ -166,8 +167,10 @@ BMP_ALWAYS_INLINE void reliefRows(PixelBuffer p, Row row) {
   Argb carryLast = p.pixels[0];   // references of the top two words of column 0
   Argb carryLastButOne = 0;
   const int32_t h = p.height;
-  for (int32_t x0 = 0; x0 < p.width; x0 += kStrip) {
-    const int32_t n = p.width - x0 < kStrip ? p.width - x0 : kStrip;
+  // nextPiece rather than x0 += kStrip, which overflows after the last strip of a row
+  // within kStrip of 2^31.
+  for (int32_t x0 = 0; x0 < p.width; x0 = spans::nextPiece(x0, p.width, kStrip)) {
+    const int32_t n = spans::pieceLength(x0, p.width, kStrip);
     lastRow[0] = carryLast;
     lastButOne[0] = carryLastButOne;
     std::memcpy(lastRow + 1, &p.at(x0, h - 1), sizeof(Argb) * size_t(n));

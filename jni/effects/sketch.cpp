@@ -5,6 +5,7 @@
 #include "binding.h"
 #include "effects/effects.h"
 #include "effects/simd.h"
+#include "spans.h"
 
 namespace bmp {
 
@@ -41,8 +42,10 @@ uint32_t blurAt(const Argb* line, int32_t n, size_t stride, int32_t i, const flo
   float a = 0.0f;
   float z = 0.0f;
   for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+    // Tested before i + o is formed: it overflows within 60 of the end of a line of
+    // 2^31 - 1.
+    if (!spans::offsetInside(i, o, n)) continue;
     const int32_t j = i + o;
-    if (j < 0 || j >= n) continue;
     const float v = float(line[size_t(j) * stride]);
     a = a + v * k[o + kSketchReach];
     z = z + k[o + kSketchReach];
@@ -131,7 +134,7 @@ class EdgeSums {
   float sumAt(int32_t i, const float* k) const {
     float z = 0.0f;
     for (int o = -kSketchReach; o <= kSketchReach; ++o) {
-      if (i + o >= 0 && i + o < n_) z = z + k[o + kSketchReach];
+      if (spans::offsetInside(i, o, n_)) z = z + k[o + kSketchReach];
     }
     return z;
   }
@@ -172,8 +175,8 @@ struct Ring {
 // order, each product rounded before it is added; then A / Z truncated.
 template <typename V, int G>
 BMP_ALWAYS_INLINE void blurPosition(Ring<V, G>& ring, int32_t i, int32_t n, const float* k, float z) {
-  const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
-  const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
+  const int32_t lo = -spans::tapsBefore(i, kSketchReach);
+  const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V acc[G];
   for (int g = 0; g < G; ++g) acc[g] = V{};
   // The taps' slots run contiguously up to the end of the ring and on from its start.
@@ -243,7 +246,7 @@ BMP_ALWAYS_INLINE void blurRows(PixelBuffer p, int32_t y0, int32_t rows, const f
   const auto rowAt = [&](int32_t r, int32_t x) { return &p.at(x, y0 + r); };
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
-    while (loaded < w && loaded <= x + kSketchReach) {
+    while (loaded < w && spans::withinReach(loaded, x, kSketchReach)) {
       if (loaded < whole) {
         for (int g = 0; g < G; ++g) {
           V m[L];
@@ -294,7 +297,7 @@ BMP_ALWAYS_INLINE void blurColumns(PixelBuffer p, int32_t x0, const float* k, co
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
-    for (; loaded < h && loaded <= y + kSketchReach; ++loaded) {
+    for (; loaded < h && spans::withinReach(loaded, y, kSketchReach); ++loaded) {
       V* e = ring.slot[loaded & (kRing - 1)];
       for (int g = 0; g < G; ++g) e[g] = simd::load<V>(&p.at(x0 + L * g, loaded));
     }
@@ -309,7 +312,7 @@ void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& 
   for (int32_t y = 0; y < p.height; ++y) {
     float a = 0.0f;
     for (int o = -kSketchReach; o <= kSketchReach; ++o) {
-      if (y + o < 0 || y + o >= p.height) continue;
+      if (!spans::offsetInside(y, o, p.height)) continue;
       a = a + floatAt(&p.at(x, y + o)) * k[o + kSketchReach];
     }
     setFloat(&p.at(x, y), float(int32_t(a / z.at(y))));
@@ -335,7 +338,7 @@ BMP_ALWAYS_INLINE void blurLastRows(PixelBuffer p, int32_t y0, int32_t rest, con
 template <typename V, int G>
 BMP_ALWAYS_INLINE void blurColumnsFrom(PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z) {
   constexpr int32_t L = Lanes<V>::kCount;
-  for (; x0 + L * G <= p.width; x0 += L * G) blurColumns<V, G>(p, x0, k, z);
+  for (; spans::blockFits(x0, p.width, L * G); x0 += L * G) blurColumns<V, G>(p, x0, k, z);
 }
 
 // The dodge on lanes. The integer quotient (b g) / (255 - b) comes from a
@@ -358,7 +361,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
   if (p.empty()) return;
   const size_t n = p.count();
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; n - i >= 8; i += 8) {
     const u32x8 w = simd::load<u32x8>(p.pixels + i);
     const i32x8 g = simd::grayLevel<sizeof(V) == 32>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w));
     simd::store(out + i, g);
@@ -376,7 +379,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
     const EdgeSums z(p.width, k);
     int32_t y0 = 0;
     constexpr int32_t kBlock = Lanes<V>::kCount * kGroups;
-    for (; y0 + kBlock <= p.height; y0 += kBlock) blurRows<V, kGroups>(p, y0, kBlock, k, z);
+    for (; spans::blockFits(y0, p.height, kBlock); y0 += kBlock) blurRows<V, kGroups>(p, y0, kBlock, k, z);
     blurLastRows<V, kGroups>(p, y0, p.height - y0, k, z);
   }
   {
@@ -390,7 +393,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
 
   // The blurred levels back to integers, and the dodge, in one pass.
   i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; n - i >= 8; i += 8) {
     const i32x8 b = simd::convert<i32x8>(simd::load<f32x8>(p.pixels + i));
     simd::store(p.pixels + i, b);
     simd::store(out + i, dodgeWords<sizeof(V) == 32>(simd::load<i32x8>(out + i), b));
@@ -404,7 +407,7 @@ BMP_ALWAYS_INLINE void sketchFast(Argb* out, PixelBuffer p) {
 template <bool kWide>
 BMP_ALWAYS_INLINE void dodgeFast(Argb* out, const Argb* blurred, size_t n) {
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; n - i >= 8; i += 8) {
     simd::store(out + i, dodgeWords<kWide>(simd::load<i32x8>(out + i), simd::load<i32x8>(blurred + i)));
   }
   for (; i < n; ++i) out[i] = kOpaqueBlack | colourDodge(out[i], blurred[i]) * 0x010101u;

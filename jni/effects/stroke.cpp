@@ -52,7 +52,7 @@ using simd::u32x8;
 template <bool kWide>
 BMP_ALWAYS_INLINE void grayRow(Argb* row, int32_t n) {
   int32_t x = 0;
-  for (; x + 8 <= n; x += 8) {
+  for (; n - x >= 8; x += 8) {  // x + 8 overflows in a row of 2^31 - 1
     const u32x8 w = simd::load<u32x8>(row + x);
     simd::store(row + x, simd::grayWords(w, simd::grayLevel<kWide>(simd::redOf(w), simd::greenOf(w), simd::blueOf(w))));
   }
@@ -72,7 +72,7 @@ BMP_ALWAYS_INLINE void sobelRow(const Argb* above, const Argb* row, const Argb* 
   const uint32_t border = flip * 0x10101u;
   out[0] = border;
   int32_t x = 1;
-  for (; x + 8 <= n - 1; x += 8) {
+  for (; n - 1 - x >= 8; x += 8) {
     const auto g = [&](const Argb* r, int32_t dx) { return i32x8(simd::load<u32x8>(r + x + dx) & 0xFFu); };
     const i32x8 vertical = (g(below, -1) + (g(below, 0) << 1) + g(below, 1)) - (g(above, -1) + (g(above, 0) << 1) + g(above, 1));
     const i32x8 horizontal = (g(above, -1) + (g(row, -1) << 1) + g(below, -1)) - (g(above, 1) + (g(row, 1) << 1) + g(below, 1));
@@ -114,7 +114,7 @@ BMP_ALWAYS_INLINE void strokeRows(PixelBuffer p, Argb* out, bool lightEdges) {
   borderRow(0);
   if (h == 1) return;
   gray(1);
-  for (int32_t y = 1; y + 1 < h; ++y) {
+  for (int32_t y = 1; h - y > 1; ++y) {
     gray(y + 1);
     sobelRow<kWide>(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
   }

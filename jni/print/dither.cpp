@@ -4,6 +4,7 @@
 
 #include "binding.h"
 #include "print/print.h"
+#include "spans.h"
 
 #if BMP_HAVE_X86
 #include <immintrin.h>
@@ -51,9 +52,10 @@ void doDitherReference(PixelBuffer picture) {
       const int32_t err = old - now;
       if (err >= -8 && err <= 8) continue;
       for (const Tap& t : kStucki) {
-        const int32_t nx = x + t.dx, ny = y + t.dy;
-        if (nx < 0 || nx >= w || ny >= h) continue;
-        e[picture.index(nx, ny)] += t.k * err / 42;
+        // Tested as distances: x + 2 and y + 2 overflow in the last columns and rows of
+        // a side of 2^31 - 1.
+        if (!spans::offsetInside(x, t.dx, w) || t.dy >= h - y) continue;
+        e[picture.index(x + t.dx, y + t.dy)] += t.k * err / 42;
       }
     }
   }
@@ -80,7 +82,7 @@ void greenPassScalar(int32_t* e, size_t n) {
 void greenPassSse2(int32_t* e, size_t n) {
   const __m128i mask = _mm_set1_epi32(0xFF);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; n - i >= 4; i += 4) {
     __m128i* p = reinterpret_cast<__m128i*>(e + i);
     _mm_storeu_si128(p, _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(p), 8), mask));
   }
@@ -90,7 +92,7 @@ void greenPassSse2(int32_t* e, size_t n) {
 BMP_TARGET_AVX2 void greenPassAvx2(int32_t* e, size_t n) {
   const __m256i mask = _mm256_set1_epi32(0xFF);
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; n - i >= 8; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(e + i);
     _mm256_storeu_si256(p, _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(p), 8), mask));
   }
@@ -102,7 +104,7 @@ BMP_TARGET_AVX2 void greenPassAvx2(int32_t* e, size_t n) {
 void greenPassNeon(int32_t* e, size_t n) {
   const uint32x4_t mask = vdupq_n_u32(0xFF);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; n - i >= 4; i += 4) {
     uint32_t* p = reinterpret_cast<uint32_t*>(e + i);
     vst1q_u32(p, vandq_u32(vshrq_n_u32(vld1q_u32(p), 8), mask));
   }
@@ -443,27 +445,28 @@ Strips stripsFor(cpu::Level level) {
 
 }  // namespace
 
+int32_t ditherStripRows(cpu::Level level) {
+  const Strips strips = stripsFor(level);
+  return strips.run != nullptr ? strips.lanes : 0;
+}
+
 void doDitherWith(cpu::Level level, PixelBuffer picture) {
   int32_t* e = planeOf(picture);
   const int32_t w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return;
   greenPass(level, e, picture.count());
-  int32_t y = 0;
   const Strips strips = stripsFor(level);
-  if (strips.run != nullptr) {
-    for (; y + strips.lanes <= h; y += strips.lanes) strips.run(e, w, h, y);
-  }
-  for (; y + 1 < h; y += 2) {
-    const int32_t below = h - 1 - y;  // at least 1
-    if (below >= 3) {
-      diffusePair<2, 2>(e, size_t(y), w);
-    } else if (below == 2) {
-      diffusePair<2, 1>(e, size_t(y), w);
-    } else {
-      diffusePair<1, 0>(e, size_t(y), w);
-    }
-  }
-  if (y < h) diffuseRow<0>(e, size_t(y), w);
+  spans::ditherRows(
+      h, ditherStripRows(level), [&](int32_t y0) { strips.run(e, w, h, y0); },
+      [&](int32_t y) {
+        // The second row of the pair reaches as far down as the pair does.
+        switch (spans::reachAfter(y, 2, h, 2)) {
+          case 2: diffusePair<2, 2>(e, size_t(y), w); return;
+          case 1: diffusePair<2, 1>(e, size_t(y), w); return;
+          default: diffusePair<1, 0>(e, size_t(y), w); return;
+        }
+      },
+      [&](int32_t y) { diffuseRow<0>(e, size_t(y), w); });
 }
 
 }  // namespace bmp

@@ -48,7 +48,7 @@ inline __m128i dotWordsSse2(const Argb* src) {
 
 void dotsSse2(const Argb* src, size_t n, uint8_t* out) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; n - i >= 16; i += 16) {
     const __m128i ab = _mm_packs_epi32(dotWordsSse2(src + i), dotWordsSse2(src + i + 4));
     const __m128i cd = _mm_packs_epi32(dotWordsSse2(src + i + 8), dotWordsSse2(src + i + 12));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(ab, cd));
@@ -67,7 +67,7 @@ BMP_TARGET_AVX2 void dotsAvx2(const Argb* src, size_t n, uint8_t* out) {
   // picture order.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
+  for (; n - i >= 32; i += 32) {
     const __m256i ab = _mm256_packs_epi32(dotWordsAvx2(src + i), dotWordsAvx2(src + i + 8));
     const __m256i cd = _mm256_packs_epi32(dotWordsAvx2(src + i + 16), dotWordsAvx2(src + i + 24));
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ab, cd), order);
@@ -80,7 +80,7 @@ BMP_TARGET_AVX2 void dotsAvx2(const Argb* src, size_t n, uint8_t* out) {
 #if BMP_HAVE_NEON
 void dotsNeon(const Argb* src, size_t n, uint8_t* out) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; n - i >= 16; i += 16) {
     // The low byte of each word is blue; shifting it right by 7 keeps its top bit.
     const uint8x16x4_t w = vld4q_u8(reinterpret_cast<const uint8_t*>(src + i));
     vst1q_u8(out + i, vshrq_n_u8(w.val[0], 7));

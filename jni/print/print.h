@@ -21,6 +21,8 @@ namespace bmp {
 void doDitherReference(PixelBuffer picture);
 void doDitherWith(cpu::Level level, PixelBuffer picture);
 inline void doDither(PixelBuffer picture) { doDitherWith(cpu::best(), picture); }
+// Rows per strip of the vector diffusion at `level`; 0 where the level has no strips.
+int32_t ditherStripRows(cpu::Level level);
 
 // Division by 42 without a divide: 1561 = ceil(2^16 / 42), and for 0 <= m < 2520 the
 // product m * 1561 / 2^16 overshoots m / 42 by m * 26 / (2^16 * 42), less than the gap

@@ -46,7 +46,7 @@ void packScalar(const int8_t* dots, size_t groups, uint8_t* out) {
 void packSse2(const int8_t* dots, size_t groups, uint8_t* out) {
   const __m128i one = _mm_set1_epi8(1);
   size_t j = 0;
-  for (; j + 2 <= groups; j += 2) {
+  for (; groups - j >= 2; j += 2) {
     __m128i set = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots + 8 * j)), one);
     set = _mm_shufflehi_epi16(_mm_shufflelo_epi16(set, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
     set = _mm_or_si128(_mm_slli_epi16(set, 8), _mm_srli_epi16(set, 8));
@@ -62,7 +62,7 @@ BMP_TARGET_AVX2 void packAvx2(const int8_t* dots, size_t groups, uint8_t* out) {
   const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
                                            7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
   size_t j = 0;
-  for (; j + 8 <= groups; j += 8) {
+  for (; groups - j >= 8; j += 8) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dots + 8 * j));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dots + 8 * j + 32));
     const uint32_t a = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpeq_epi8(lo, one), reverse)));
@@ -83,7 +83,7 @@ void packNeon(const int8_t* dots, size_t groups, uint8_t* out) {
   const uint8x16_t weights = vld1q_u8(kWeights);
   const uint8x16_t one = vdupq_n_u8(1);
   size_t j = 0;
-  for (; j + 2 <= groups; j += 2) {
+  for (; groups - j >= 2; j += 2) {
     const uint8x16_t d = vld1q_u8(reinterpret_cast<const uint8_t*>(dots + 8 * j));
     const uint8x16_t bits = vandq_u8(vceqq_u8(d, one), weights);
     const uint64x2_t sums = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(bits)));

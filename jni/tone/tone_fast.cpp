@@ -107,7 +107,7 @@ void singleSse2(Argb* pixels, size_t count) {
   const __m128i colour = _mm_set1_epi32(int32_t(kColour));
   const __m128i limit = _mm_set1_epi32(380);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     __m128i* p = reinterpret_cast<__m128i*>(pixels + i);
     const __m128i w = _mm_loadu_si128(p);
     const __m128i sum = _mm_add_epi32(
@@ -128,7 +128,7 @@ void inkSse2(Argb* pixels, size_t count) {
   const __m128i colour = _mm_set1_epi32(int32_t(kColour));
   const __m128i belowThreshold = _mm_set1_epi32(int32_t(kInkThreshold - 1));
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     __m128i* p = reinterpret_cast<__m128i*>(pixels + i);
     const __m128i w = _mm_loadu_si128(p);
     const __m128i luma =
@@ -143,7 +143,7 @@ void inkSse2(Argb* pixels, size_t count) {
 void negativeSse2(Argb* pixels, size_t count) {
   const __m128i colour = _mm_set1_epi32(int32_t(kColour));
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     __m128i* p = reinterpret_cast<__m128i*>(pixels + i);
     _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), colour));
   }
@@ -227,7 +227,7 @@ BMP_TARGET_AVX2 void singleAvx2(Argb* pixels, size_t count) {
   const __m256i colour = _mm256_set1_epi32(int32_t(kColour));
   const __m256i limit = _mm256_set1_epi32(380);
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; count - i >= 8; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(pixels + i);
     const __m256i w = _mm256_loadu_si256(p);
     const __m256i sum = _mm256_add_epi32(
@@ -248,7 +248,7 @@ BMP_TARGET_AVX2 void inkAvx2(Argb* pixels, size_t count) {
   const __m256i colour = _mm256_set1_epi32(int32_t(kColour));
   const __m256i belowThreshold = _mm256_set1_epi32(int32_t(kInkThreshold - 1));
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; count - i >= 8; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(pixels + i);
     const __m256i w = _mm256_loadu_si256(p);
     const __m256i luma = _mm256_add_epi32(
@@ -263,7 +263,7 @@ BMP_TARGET_AVX2 void inkAvx2(Argb* pixels, size_t count) {
 BMP_TARGET_AVX2 void negativeAvx2(Argb* pixels, size_t count) {
   const __m256i colour = _mm256_set1_epi32(int32_t(kColour));
   size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
+  for (; count - i >= 8; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(pixels + i);
     _mm256_storeu_si256(p, _mm256_xor_si256(_mm256_loadu_si256(p), colour));
   }
@@ -292,7 +292,7 @@ void grayNeon(const Argb* source, Argb* target, size_t count) {
   const uint32x4_t byte = vdupq_n_u32(0xFF);
   const uint32x4_t alpha = vdupq_n_u32(0xFF000000u);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     const uint32x4_t w = vld1q_u32(source + i);
     const uint32x4_t r = vandq_u32(vshrq_n_u32(w, 16), byte);
     const uint32x4_t g = vandq_u32(vshrq_n_u32(w, 8), byte);
@@ -324,7 +324,7 @@ void singleNeon(Argb* pixels, size_t count) {
   const uint32x4_t colour = vdupq_n_u32(kColour);
   const uint32x4_t limit = vdupq_n_u32(380);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     const uint32x4_t w = vld1q_u32(pixels + i);
     const uint32x4_t sum = vaddq_u32(vaddq_u32(vandq_u32(w, byte), vandq_u32(vshrq_n_u32(w, 8), byte)),
                                      vandq_u32(vshrq_n_u32(w, 16), byte));
@@ -339,7 +339,7 @@ void inkNeon(Argb* pixels, size_t count) {
   const uint32x4_t colour = vdupq_n_u32(kColour);
   const uint32x4_t threshold = vdupq_n_u32(kInkThreshold);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
+  for (; count - i >= 4; i += 4) {
     const uint32x4_t w = vld1q_u32(pixels + i);
     uint32x4_t luma = vmulq_n_u32(vandq_u32(vshrq_n_u32(w, 16), byte), 6966u);
     luma = vmlaq_n_u32(luma, vandq_u32(vshrq_n_u32(w, 8), byte), 23436u);
@@ -352,7 +352,7 @@ void inkNeon(Argb* pixels, size_t count) {
 void negativeNeon(Argb* pixels, size_t count) {
   const uint32x4_t colour = vdupq_n_u32(kColour);
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) vst1q_u32(pixels + i, veorq_u32(vld1q_u32(pixels + i), colour));
+  for (; count - i >= 4; i += 4) vst1q_u32(pixels + i, veorq_u32(vld1q_u32(pixels + i), colour));
   convertNegativePixels(pixels + i, count - i);
 }
 
