@@ -62,7 +62,8 @@ bash "$root/scripts/cross-test.sh"
 
 step "limit run at element counts just under 2^31"
 available_gib=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024 / 1024 ))
-# doDither at the heights of its last strips, built with UndefinedBehaviorSanitizer alone
+# doDither one pixel wide at the heights of its last strips (CI: the largest only, about
+# 10 minutes), built with UndefinedBehaviorSanitizer alone
 # (AddressSanitizer's shadow of an 8 GiB picture makes it several times slower), so that
 # an overflow whose write lands in mapped memory still stops the run.
 sanitized_limits() {
@@ -70,13 +71,13 @@ sanitized_limits() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBMPJNI_UBSAN=ON -DBMPJNI_WERROR=ON \
     -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF -DBMPJNI_GOLDEN=OFF >/dev/null
   cmake --build "$root/build-ubsan" -j "$jobs" --target limit_run
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$root/build-ubsan/tests/limit_run" --ci
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$root/build-ubsan/tests/limit_run" "$@"
 }
 if (( huge )); then
-  sanitized_limits
+  sanitized_limits "doDither 1x2147483647" "doDither 1x2147483640" "doDither 1x2147483632"
   "$root/build/tests/limit_run"
 elif (( available_gib >= 12 )); then
-  sanitized_limits
+  sanitized_limits --ci
 else
   echo "limit run skipped: ${available_gib} GiB available, it needs 12 GiB (scripts/test.sh --huge runs all of it)"
 fi

@@ -13,7 +13,8 @@
 // than the machine has available is skipped with a line saying so.
 //
 //   limit_run [--ci] [--list] [name ...]
-// --ci runs the cases marked for CI; names select cases by prefix.
+// --ci runs the cases marked for CI, the JNI method and its straightforward form only;
+// names select cases by prefix.
 #include <jni.h>
 
 #include <algorithm>
@@ -240,8 +241,12 @@ bool inPlaceCase(PictureMethod method, const std::function<void(PixelBuffer)>& r
   return ok;
 }
 
+// CI runs the JNI method only: the other levels take twice as long again.
+bool gOtherLevels = true;
+
 std::vector<bmp::cpu::Level> otherDitherLevels() {
   std::vector<bmp::cpu::Level> levels;
+  if (!gOtherLevels) return levels;
   for (bmp::cpu::Level level : {bmp::cpu::Level::Scalar, bmp::cpu::Level::Sse2, bmp::cpu::Level::Avx2,
                                 bmp::cpu::Level::Neon}) {
     if (level != bmp::cpu::best() && bmp::cpu::runs(level)) levels.push_back(level);
@@ -478,11 +483,11 @@ std::vector<Case> allCases() {
   const auto ditherReference = [](PixelBuffer p) { bmp::doDitherReference(p); };
   std::vector<Size> ditherSizes(std::begin(kSizes), std::end(kSizes));
   for (int32_t h : {kIntMax - 1, kIntMax - 7, kIntMax - 15, kIntMax - 16, kIntMax - 17}) ditherSizes.push_back({1, h});
-  // CI runs the heights of the fault: the last whole 16-row and 8-row strips ending at the
-  // picture's end, and the largest side. The other levels run where their last strip
-  // ends at the picture's end or 7 rows short of it.
+  // CI runs the largest side, where both the 16-row and the 8-row strip loops used to
+  // overflow. The other levels run where their last strip ends 7 rows short of the
+  // picture's end or at it.
   for (const Size& s : ditherSizes) {
-    const bool ci = s.w == 1 && (s.h == kIntMax || s.h == kIntMax - 7 || s.h == kIntMax - 15);
+    const bool ci = s.w == 1 && s.h == kIntMax;
     const bool levels = s.w == 1 && (s.h == kIntMax || s.h == kIntMax - 7);
     cases.push_back({"doDither " + sizeName(s.w, s.h), pictureGib(s.w, s.h, 1), ci,
                      [s, ditherReference, levels] {
@@ -543,6 +548,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--ci") {
       ciOnly = true;
+      gOtherLevels = false;
     } else if (arg == "--list") {
       list = true;
     } else {
@@ -575,9 +581,12 @@ int main(int argc, char** argv) {
     std::printf("%s %s (%.0f s)\n", ok ? "OK  " : "FAIL", c.name.c_str(), secondsSince(caseStart));
     (ok ? passed : failed) += 1;
   }
-  if (!list) {
-    std::printf("limit run: %d passed, %d failed, %d skipped, %.0f s\n", passed, failed, skipped,
-                secondsSince(start));
+  if (list) return 0;
+  if (passed + failed + skipped == 0) {
+    std::printf("limit run: no case matches\n");
+    return 2;
   }
+  std::printf("limit run: %d passed, %d failed, %d skipped, %.0f s\n", passed, failed, skipped,
+              secondsSince(start));
   return failed == 0 ? 0 : 1;
 }
