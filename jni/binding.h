@@ -16,6 +16,7 @@
 
 #include "export.h"
 #include "pixel.h"
+#include "spans.h"
 
 #define BMP_JNI_METHOD(ret, name) \
   extern "C" BMP_EXPORT JNIEXPORT ret JNICALL Java_cn_velquarn_app_imageStudio_BitmapJniUtil_##name
@@ -102,11 +103,12 @@ jbyteArray ArrayFrame::byteResultInChunks(jint count, jint filled, Fill fill) {
   if (result == nullptr) return nullptr;
   constexpr jint kChunk = 8192;
   jbyte chunk[kChunk];
-  for (jint first = 0; first < filled; first += kChunk) {
-    const jint n = filled - first < kChunk ? filled - first : kChunk;
+  // Pieces, not first += kChunk: past the last chunk of a 2^31 - 1 byte result the sum
+  // would overflow.
+  spans::pieces(0, filled, kChunk, [&](jint first, jint n) {
     fill(first, reinterpret_cast<uint8_t*>(chunk), n);
     env_->SetByteArrayRegion(result, first, n, chunk);
-  }
+  });
   return result;
 }
 

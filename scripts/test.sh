@@ -11,12 +11,23 @@
 #      corpus on every other target (scripts/fuzz.sh; BMPJNI_FUZZ_SECONDS, default 20);
 #   5. the unit tests, golden hashes and corpus replay for arm64-v8a, armeabi-v7a and x86
 #      with gcc and clang under qemu-user, once per vector target of each, and the
-#      contraction demonstration (scripts/cross-test.sh).
+#      contraction demonstration (scripts/cross-test.sh);
+#   6. the limit run (tests/limits/limit_run.cpp) at element counts just under 2^31:
+#      doDither at the heights of its last strips, built with UndefinedBehaviorSanitizer,
+#      when the machine has 12 GiB available (MemAvailable; else a line says so); with
+#      --huge also every method at every limit size in the release build.
 # The README's "Vector targets" section says what runs on which target.
 # Every build treats warnings in the library as errors. BMPJNI_JOBS limits the parallel
 # compilers (default: every processor). Each step's time is printed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+huge=0
+for arg in "$@"; do
+  case $arg in
+    --huge) huge=1 ;;
+    *) echo "usage: scripts/test.sh [--huge]" >&2; exit 2 ;;
+  esac
+done
 export BMPJNI_JOBS=${BMPJNI_JOBS:-$(nproc)}
 jobs=$BMPJNI_JOBS
 BMPJNI_CROSS=1 BMPJNI_SANITIZERS=1 bash "$root/scripts/setup.sh"
@@ -52,6 +63,28 @@ bash "$root/scripts/fuzz.sh"
 
 step "cross-architecture tests: arm64-v8a, armeabi-v7a, x86 with gcc and clang"
 bash "$root/scripts/cross-test.sh"
+
+step "limit run at element counts just under 2^31"
+available_gib=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / 1024 / 1024 ))
+# doDither one pixel wide at the heights of its last strips (CI: the largest only, about
+# 10 minutes), built with UndefinedBehaviorSanitizer alone
+# (AddressSanitizer's shadow of an 8 GiB picture makes it several times slower), so that
+# an overflow whose write lands in mapped memory still stops the run.
+sanitized_limits() {
+  cmake -S "$root" -B "$root/build-ubsan" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBMPJNI_UBSAN=ON -DBMPJNI_WERROR=ON \
+    -DBMPJNI_JVM_TESTS=OFF -DBMPJNI_TOOL=OFF -DBMPJNI_BENCHMARKS=OFF -DBMPJNI_GOLDEN=OFF >/dev/null
+  cmake --build "$root/build-ubsan" -j "$jobs" --target limit_run
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$root/build-ubsan/tests/limit_run" "$@"
+}
+if (( huge )); then
+  sanitized_limits "doDither 1x2147483647" "doDither 1x2147483640" "doDither 1x2147483632"
+  "$root/build/tests/limit_run"
+elif (( available_gib >= 12 )); then
+  sanitized_limits --ci
+else
+  echo "limit run skipped: ${available_gib} GiB available, it needs 12 GiB (scripts/test.sh --huge runs all of it)"
+fi
 
 step ""
 printf '\n==== all tests passed; time per step:\n'

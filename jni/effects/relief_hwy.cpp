@@ -14,6 +14,7 @@
 #include "effects/effects_hwy.h"
 #include "simd/alignment.h"
 #include "simd/gray_level-inl.h"
+#include "spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace bmp {
@@ -118,8 +119,10 @@ void reliefPicture(PixelBuffer p) {
   Argb carryLast = p.pixels[0];   // references of the top two words of column 0
   Argb carryLastButOne = 0;
   const int32_t h = p.height;
-  for (int32_t x0 = 0; x0 < p.width; x0 += kStrip) {
-    const int32_t n = p.width - x0 < kStrip ? p.width - x0 : kStrip;
+  // nextPiece rather than x0 += kStrip, which overflows after the last strip of a row
+  // within kStrip of 2^31.
+  for (int32_t x0 = 0; x0 < p.width; x0 = spans::nextPiece(x0, p.width, kStrip)) {
+    const int32_t n = spans::pieceLength(x0, p.width, kStrip);
     const size_t un = size_t(n);
     lastRow[0] = carryLast;
     lastButOne[0] = carryLastButOne;
@@ -130,7 +133,6 @@ void reliefPicture(PixelBuffer p) {
     reliefRow(&p.at(x0, 0), lastButOne, &p.at(x0, 0), un);
     carryLast = lastRow[n];
     carryLastButOne = lastButOne[n];
-    if (p.width - x0 <= kStrip) break;  // x0 + kStrip could pass INT32_MAX
   }
 }
 

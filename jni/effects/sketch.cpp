@@ -3,6 +3,7 @@
 
 #include "effects/effects.h"
 #include "effects/sketch_hwy.h"
+#include "spans.h"
 
 namespace bmp {
 
@@ -39,8 +40,10 @@ uint32_t blurAt(const Argb* line, int32_t n, size_t stride, int32_t i, const flo
   float a = 0.0f;
   float z = 0.0f;
   for (int o = -kSketchReach; o <= kSketchReach; ++o) {
+    // Tested before i + o is formed: it overflows within 60 of the end of a line of
+    // 2^31 - 1.
+    if (!spans::offsetInside(i, o, n)) continue;
     const int32_t j = i + o;
-    if (j < 0 || j >= n) continue;
     const float v = float(line[size_t(j) * stride]);
     a = a + v * k[o + kSketchReach];
     z = z + k[o + kSketchReach];

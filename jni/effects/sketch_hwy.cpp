@@ -19,6 +19,7 @@
 
 #include "effects/effects.h"
 #include "effects/sketch_hwy.h"
+#include "spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace bmp {
@@ -89,7 +90,9 @@ class EdgeSums {
   float sumAt(int32_t i, const float* k) const {
     float z = 0.0f;
     for (int o = -kSketchReach; o <= kSketchReach; ++o) {
-      if (i + o >= 0 && i + o < n_) z = z + k[o + kSketchReach];
+      // Tested before i + o is formed: it overflows within 60 of the end of a line of
+      // 2^31 - 1.
+      if (spans::offsetInside(i, o, n_)) z = z + k[o + kSketchReach];
     }
     return z;
   }
@@ -143,8 +146,8 @@ HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float
   using V = hn::Vec<D>;
   const size_t L = hn::Lanes(d);
   const size_t span = G * L;
-  const int32_t lo = i < kSketchReach ? -i : -kSketchReach;
-  const int32_t hi = n - 1 - i < kSketchReach ? n - 1 - i : kSketchReach;
+  const int32_t lo = -spans::tapsBefore(i, kSketchReach);
+  const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
   V a4 = hn::Zero(d), a5 = hn::Zero(d), a6 = hn::Zero(d), a7 = hn::Zero(d);
   // The taps' slots run contiguously up to the end of the ring and on from its start.
@@ -254,7 +257,7 @@ HWY_INLINE void blurRows(D d, const RowBlock& b, const float* k, const EdgeSums&
   const int32_t whole = kSquares ? w - w % 4 : 0;  // positions that go in and out in squares
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
-    while (loaded < w && loaded - x <= kSketchReach) {
+    while (loaded < w && spans::withinReach(loaded, x, kSketchReach)) {
       if (loaded < whole) {
         loadSquares<G>(b, loaded, ring, span);
         loaded += 4;
@@ -355,7 +358,7 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
-    for (; loaded < h && loaded - y <= kSketchReach; ++loaded) {
+    for (; loaded < h && spans::withinReach(loaded, y, kSketchReach); ++loaded) {
       float* e = ring + slotOf(loaded, span);
       const Argb* src = &p.at(x0, loaded);
       for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
@@ -381,7 +384,7 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
 template <int G, class D>
 HWY_INLINE void blurColumnBlocks(D d, PixelBuffer p, int32_t& x0, const float* k, const EdgeSums& z, float* ring) {
   const int32_t block = int32_t(G * hn::Lanes(d));
-  for (; p.width - x0 >= block; x0 += block) blurColumns<G>(d, p, x0, k, z, ring);
+  for (; spans::blockFits(x0, p.width, block); x0 += block) blurColumns<G>(d, p, x0, k, z, ring);
 }
 
 // A column too few for a vector of them, as the reference does it, on the floats; the
@@ -391,7 +394,7 @@ void blurColumnScalar(PixelBuffer p, int32_t x, const float* k, const EdgeSums& 
   for (int32_t y = 0; y < p.height; ++y) {
     float a = 0.0f;
     for (int o = -kSketchReach; o <= kSketchReach; ++o) {
-      if (y + o < 0 || y + o >= p.height) continue;
+      if (!spans::offsetInside(y, o, p.height)) continue;  // y + o may pass INT32_MAX
       const float v = o < 0 ? done[(y + o) & (kRing - 1)] : floatAt(&p.at(x, y + o));
       a = a + v * k[o + kSketchReach];
     }
@@ -444,8 +447,8 @@ void horizontalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
   const BlurTag d;
   const EdgeSums z(p.width, k);
   const int32_t block = int32_t(G * hn::Lanes(d));
-  for (int32_t y0 = 0; y0 < p.height; y0 += block) {
-    const int32_t rows = p.height - y0 < block ? p.height - y0 : block;
+  // Pieces, not y0 += block: past the last block of a side of 2^31 - 1 the sum overflows.
+  spans::pieces(0, p.height, block, [&](int32_t y0, int32_t rows) {
     const size_t first = p.index(0, y0);
     grayAndInverted(out + first, p.pixels + first, size_t(rows) * size_t(p.width));
     if (rows == block) {
@@ -453,8 +456,7 @@ void horizontalPassIn(PixelBuffer p, Argb* out, const float* k, float* ring) {
     } else {
       blurLastRows<G>(d, RowBlock{p, y0, rows}, k, z, ring);
     }
-    if (p.height - y0 <= block) break;  // y0 + block could pass INT32_MAX
-  }
+  });
 }
 
 // ---- The whole sketch -----------------------------------------------------------------

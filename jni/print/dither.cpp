@@ -4,6 +4,7 @@
 #include "print/dither_hwy.h"
 #include "print/print.h"
 #include "print/stucki.h"
+#include "spans.h"
 
 namespace bmp {
 
@@ -32,12 +33,10 @@ void doDitherReference(PixelBuffer picture) {
       const int32_t err = old - now;
       if (err >= -stucki::kDroppedError && err <= stucki::kDroppedError) continue;
       for (const stucki::Tap& t : stucki::kTaps) {
-        // Summed as unsigned: past INT32_MAX a column wraps to a negative one, which
-        // lies outside the picture as it should, and no signed sum overflows.
-        const int32_t nx = int32_t(uint32_t(x) + uint32_t(t.dx));
-        const int32_t ny = int32_t(uint32_t(y) + uint32_t(t.dy));
-        if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
-        e[picture.index(nx, ny)] += t.k * err / stucki::kDivisor;
+        // Tested as distances: x + 2 and y + 2 overflow in the last columns and rows of
+        // a side of 2^31 - 1.
+        if (!spans::offsetInside(x, t.dx, w) || !spans::offsetInside(y, t.dy, h)) continue;
+        e[picture.index(x + t.dx, y + t.dy)] += t.k * err / stucki::kDivisor;
       }
     }
   }
@@ -209,18 +208,17 @@ void diffusePair(int32_t* e, size_t y, int32_t w) {
 
 void diffuseRowsFrom(int32_t* e, int32_t w, int32_t h, int32_t y) {
   if (w <= 0) return;
-  // h - y > 1, not y + 1 < h: the sum could pass the int32 range.
-  for (; h - y > 1; y += 2) {
-    const int32_t below = h - 1 - y;  // at least 1
-    if (below >= 3) {
-      diffusePair<2, 2>(e, size_t(y), w);
-    } else if (below == 2) {
-      diffusePair<2, 1>(e, size_t(y), w);
-    } else {
-      diffusePair<1, 0>(e, size_t(y), w);
-    }
-  }
-  if (y < h) diffuseRow<0>(e, size_t(y), w);
+  spans::ditherPairs(
+      y, h,
+      [&](int32_t y0) {
+        // The second row of the pair reaches as far down as the pair does.
+        switch (spans::reachAfter(y0, 2, h, 2)) {
+          case 2: diffusePair<2, 2>(e, size_t(y0), w); return;
+          case 1: diffusePair<2, 1>(e, size_t(y0), w); return;
+          default: diffusePair<1, 0>(e, size_t(y0), w); return;
+        }
+      },
+      [&](int32_t y0) { diffuseRow<0>(e, size_t(y0), w); });
 }
 
 void doDitherOn(simd::Target target, PixelBuffer picture) {

@@ -27,6 +27,7 @@
 #include "hwy/highway.h"
 #include "print/dither_hwy.h"
 #include "print/stucki.h"
+#include "spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace bmp {
@@ -357,39 +358,57 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0)
   }
 }
 
-// As many strips of Lanes(d) rows as fit from row *y on; each strip's rows and the two
-// below it become green values first, so that the picture is read from memory once.
+// One strip of Lanes(d) rows from y0; the strip's rows and the two below it become
+// green values first, so that the picture is read from memory once. Rows before *green
+// are green already.
 template <class D>
-void stripsOf(D d, int32_t* e, int32_t w, int32_t h, size_t* y, size_t* green) {
-  const size_t lanes = hn::Lanes(d), width = size_t(w), height = size_t(h);
-  // height - *y >= lanes, not *y + lanes <= height: no sum near the top of the range.
-  for (; height - *y >= lanes; *y += lanes) {
-    const size_t needed = height - *y - lanes >= 2 ? *y + lanes + 2 : height;
-    if (needed > *green) {
-      greenRows(e, width, *green, needed);
-      *green = needed;
-    }
-    diffuseStrip(d, e, w, h, *y);
+void greenStrip(D d, int32_t* e, int32_t w, int32_t h, int32_t y0, int32_t* green) {
+  const int32_t lanes = int32_t(hn::Lanes(d));
+  // y0 + lanes <= h; the two rows below only where they exist.
+  const int32_t needed = y0 + lanes + spans::reachAfter(y0, lanes, h, 2);
+  if (needed > *green) {
+    greenRows(e, size_t(w), size_t(*green), size_t(needed));
+    *green = needed;
   }
+  diffuseStrip(d, e, w, h, size_t(y0));
 }
 #endif
+
+// The strips of 32, 16 and 8 rows where this target has them (the vectors hold 16-bit
+// lanes; a capped tag on narrower vectors gives their full width).
+DitherStrips stripHeights() {
+#ifdef BMP_DITHER_STRIPS
+  return {3,
+          {int32_t(hn::Lanes(hn::CappedTag<int16_t, 32>())), int32_t(hn::Lanes(hn::CappedTag<int16_t, 16>())),
+           int32_t(hn::Lanes(hn::CappedTag<int16_t, 8>()))}};
+#else
+  return {0, {0, 0, 0}};
+#endif
+}
 
 void ditherPicture(PixelBuffer picture) {
   if (picture.empty()) return;
   int32_t* e = reinterpret_cast<int32_t*>(picture.pixels);
   const int32_t w = picture.width, h = picture.height;
-  size_t y = 0, green = 0;
-#ifdef BMP_DITHER_STRIPS
+  int32_t green = 0;
+  const DitherStrips strips = stripHeights();
   // The widest strips first, then narrower ones for the rows they leave.
-  stripsOf(hn::CappedTag<int16_t, 32>(), e, w, h, &y, &green);
-  stripsOf(hn::CappedTag<int16_t, 16>(), e, w, h, &y, &green);
-  stripsOf(hn::CappedTag<int16_t, 8>(), e, w, h, &y, &green);
-#undef BMP_DITHER_STRIPS
+  const int32_t y = spans::ditherStrips(h, strips.heights, strips.count, [&](int32_t y0, int32_t which) {
+#ifdef BMP_DITHER_STRIPS
+    switch (which) {
+      case 0: greenStrip(hn::CappedTag<int16_t, 32>(), e, w, h, y0, &green); return;
+      case 1: greenStrip(hn::CappedTag<int16_t, 16>(), e, w, h, y0, &green); return;
+      default: greenStrip(hn::CappedTag<int16_t, 8>(), e, w, h, y0, &green); return;
+    }
+#else
+    (void)y0, (void)which;
 #endif
-  greenRows(e, size_t(w), green, size_t(h));
-  diffuseRowsFrom(e, w, h, int32_t(y));
+  });
+  greenRows(e, size_t(w), size_t(green), size_t(h));
+  diffuseRowsFrom(e, w, h, y);
 }
 
+#undef BMP_DITHER_STRIPS  // set again for the next target that has strips
 }  // namespace HWY_NAMESPACE
 }  // namespace bmp
 HWY_AFTER_NAMESPACE();
@@ -398,5 +417,11 @@ HWY_AFTER_NAMESPACE();
 #include "simd/per_target.h"
 namespace bmp {
 const simd::PerTarget<DitherFn> kDitherKernels = BMP_PER_TARGET(ditherPicture);
+const simd::PerTarget<DitherStripsFn> kDitherStripHeights = BMP_PER_TARGET(stripHeights);
+
+DitherStrips ditherStripsOn(simd::Target target) {
+  const DitherStripsFn f = kDitherStripHeights.fn[int(target)];
+  return target == simd::Target::Reference || f == nullptr ? DitherStrips{0, {0, 0, 0}} : f();
+}
 }  // namespace bmp
 #endif

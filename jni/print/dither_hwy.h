@@ -13,6 +13,17 @@ namespace bmp {
 using DitherFn = void (*)(PixelBuffer picture);
 extern const simd::PerTarget<DitherFn> kDitherKernels;
 
+// The heights of the vector strips a target's dithering runs, widest first, each for as
+// many rows as whole strips of it fit; the rows after them go two at a time.
+struct DitherStrips {
+  int32_t count;
+  int32_t heights[3];
+};
+using DitherStripsFn = DitherStrips (*)();
+extern const simd::PerTarget<DitherStripsFn> kDitherStripHeights;
+// The strips at `target`: none for the reference and the targets without vector strips.
+DitherStrips ditherStripsOn(simd::Target target);
+
 // The diffusion of rows y .. h - 1 of the plane e (w wide), two rows at a time, with
 // the output words written as pixels are decided. Those rows hold green values with
 // everything the rows above spread into them.

@@ -7,6 +7,8 @@
 
 #include <jni.h>
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +32,30 @@ class FakeVm {
 
   jintArray newIntArray(const std::vector<int32_t>& values, const std::string& name);
   jbyteArray newByteArray(const std::vector<int8_t>& values, const std::string& name);
+  // Arrays of up to 2^31 - 1 elements, zeroed, filled in place through storage(): no
+  // second copy of a picture that may take 8 GiB.
+  jintArray newLargeIntArray(size_t length, const std::string& name);
+  jbyteArray newLargeByteArray(size_t length, const std::string& name);
+  // An int[] whose elements i and i + period share their storage (period a multiple of
+  // 1024 elements), so that a picture the library only reads (or rewrites with the same
+  // values) takes the memory of one period. Past its end the address space is
+  // inaccessible from the next page on.
+  jintArray newRepeatingIntArray(size_t length, size_t period, const std::string& name);
+  // The array's own elements.
+  void* storage(jarray array) const;
+  size_t lengthOf(jarray array) const;
+
+  // Limit runs: result arrays keep no elements, only the digest (ElementDigest) of what
+  // Set*ArrayRegion copies into them, which must arrive in order; log lines are not
+  // formatted or kept but folded into logDigest() with their format and the raw bits
+  // of their arguments.
+  void digestOnly(bool on) { digestOnly_ = on; }
+  std::vector<uint64_t> resultDigest(jarray result);
+  uint64_t logDigest() const { return logDigest_; }
+  uint64_t logCount() const { return logCount_; }
+  void resetLogDigest();
+  bool digestsLogs() const { return digestOnly_; }
+  void digestLog(int priority, const char* tag, const char* format, va_list args);
   std::vector<int32_t> ints(jarray array) const;
   std::vector<int8_t> bytes(jarray array) const;
   std::string nameOf(jarray array) const;
@@ -77,6 +103,27 @@ class FakeVm {
   int failElementsAt_ = -1, elementsCalls_ = 0;
   int failNewArrayAt_ = -1, newArrayCalls_ = 0;
   int resultCount_ = 0;
+  bool digestOnly_ = false;
+  uint64_t logDigest_ = 0xcbf29ce484222325ull, logCount_ = 0;
+};
+
+// Hashes of consecutive chunks of kChunk elements (the last chunk may be shorter), so
+// that two outputs of 2^31 elements compare element for element without a second copy,
+// and a difference is located to its chunk.
+class ElementDigest {
+ public:
+  static constexpr size_t kChunk = size_t(1) << 22;
+  explicit ElementDigest(size_t elementSize) : elementSize_(elementSize) {}
+  void add(const void* elements, size_t count);
+  std::vector<uint64_t> finish();  // every chunk's hash, then the element count
+  static std::vector<uint64_t> of(const void* elements, size_t count, size_t elementSize);
+
+ private:
+  uint64_t folded() const;
+  size_t elementSize_;
+  size_t inChunk_ = 0, total_ = 0;
+  uint64_t lanes_[4] = {};
+  std::vector<uint64_t> chunks_;
 };
 
 // The VM of the calling thread whose log lines are recorded; the log stand-in writes

@@ -323,7 +323,7 @@ TEST_P(EnhanceWorked, WrittenPositionsAreTheRegion) {
   const Target path = GetParam();
   std::mt19937 rng(7);
   std::uniform_int_distribution<uint32_t> word;
-  for (int32_t radius : {-3, 0, 1, 2, 3, 1073741824, kIntMax}) {
+  for (int32_t radius : {kIntMin, -3, 0, 1, 2, 3, 1073741824, kIntMax}) {
     const int32_t base = radius >= 0 && radius < 100 ? 2 * radius + 1 : 3;
     for (int32_t w : {base, base + 1, base + 2, base + 9}) {
       for (int32_t h : {base, base + 1, base + 3}) {
