@@ -197,6 +197,29 @@ HWY_INLINE hn::Vec<D> LowerWhereFallsBelow(D d, hn::Vec<D> q, hn::Mask<D> gray) 
     return gray_detail::LowerFromWordTable(d, q, gray);
   }
 #endif
+#if HWY_TARGET == HWY_NEON
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    // Highway 1.0.3 has no 32-byte table lookup: NEON's, over both halves of the table at
+    // once (half the instructions of the two lookups and the select below). Index bytes
+    // of 32 and more give zero, so bytes 1-3 of each lane, pointed at 0xFF, drop out.
+    const uint8x16_t low = vld1q_u8(gray_table::kFallsBelowLow);
+    const uint8x16_t high = vld1q_u8(gray_table::kFallsBelowHigh);
+    const uint8x16_t index = vreinterpretq_u8_u32(vorrq_u32(vshrq_n_u32(q.raw, 3), vdupq_n_u32(0xFFFFFF00u)));
+#if HWY_ARCH_ARM_A64
+    const uint8x16x2_t table = {{low, high}};
+    const uint8x16_t tableByte = vqtbl2q_u8(table, index);
+#else
+    const uint8x8x4_t table = {{vget_low_u8(low), vget_high_u8(low), vget_low_u8(high), vget_high_u8(high)}};
+    const uint8x16_t tableByte = vcombine_u8(vtbl4_u8(table, vget_low_u8(index)), vtbl4_u8(table, vget_high_u8(index)));
+#endif
+    const hn::Repartition<uint8_t, D> d8;
+    const auto bit = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kBitOfByte),
+                                          hn::BitCast(d8, hn::And(q, hn::Set(d, 7u))));
+    const uint32x4_t hit = vtstq_u32(vreinterpretq_u32_u8(tableByte), hn::BitCast(d, bit).raw);
+    // The mask's lanes are all ones: adding them subtracts 1.
+    return hn::Vec<D>{vaddq_u32(q.raw, vandq_u32(gray.raw, hit))};
+  }
+#endif
 #if HWY_TARGET == HWY_SCALAR
   const uint32_t v = hn::GetLane(q) & 0xFFu;
   const bool lower = gray_table::fallsBelow(v) && !hn::AllFalse(d, gray);
