@@ -197,6 +197,29 @@ HWY_INLINE hn::Vec<D> LowerWhereFallsBelow(D d, hn::Vec<D> q, hn::Mask<D> gray) 
     return gray_detail::LowerFromWordTable(d, q, gray);
   }
 #endif
+#if HWY_TARGET == HWY_NEON
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    // Highway 1.0.3 has no 32-byte table lookup: NEON's, over both halves of the table at
+    // once (half the instructions of the two lookups and the select below). Index bytes
+    // of 32 and more give zero, so bytes 1-3 of each lane, pointed at 0xFF, drop out.
+    const uint8x16_t low = vld1q_u8(gray_table::kFallsBelowLow);
+    const uint8x16_t high = vld1q_u8(gray_table::kFallsBelowHigh);
+    const uint8x16_t index = vreinterpretq_u8_u32(vorrq_u32(vshrq_n_u32(q.raw, 3), vdupq_n_u32(0xFFFFFF00u)));
+#if HWY_ARCH_ARM_A64
+    const uint8x16x2_t table = {{low, high}};
+    const uint8x16_t tableByte = vqtbl2q_u8(table, index);
+#else
+    const uint8x8x4_t table = {{vget_low_u8(low), vget_high_u8(low), vget_low_u8(high), vget_high_u8(high)}};
+    const uint8x16_t tableByte = vcombine_u8(vtbl4_u8(table, vget_low_u8(index)), vtbl4_u8(table, vget_high_u8(index)));
+#endif
+    const hn::Repartition<uint8_t, D> d8;
+    const auto bit = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kBitOfByte),
+                                          hn::BitCast(d8, hn::And(q, hn::Set(d, 7u))));
+    const uint32x4_t hit = vtstq_u32(vreinterpretq_u32_u8(tableByte), hn::BitCast(d, bit).raw);
+    // The mask's lanes are all ones: adding them subtracts 1.
+    return hn::Vec<D>{vaddq_u32(q.raw, vandq_u32(gray.raw, hit))};
+  }
+#endif
 #if HWY_TARGET == HWY_SCALAR
   const uint32_t v = hn::GetLane(q) & 0xFFu;
   const bool lower = gray_table::fallsBelow(v) && !hn::AllFalse(d, gray);
@@ -387,12 +410,43 @@ HWY_INLINE hn::Mask<D> EqualDifferenceBytes(D d, hn::Vec<D> cur, hn::Vec<D> ref)
 #endif
 }
 
+// N(cur) - N(ref) as int32 bit patterns.
+template <class D>
+HWY_INLINE hn::Vec<D> WeightedDifferences(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
+#if HWY_TARGET == HWY_NEON
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    // Highway 1.0.3 has no widening byte multiply nor pairwise add: the NEON instructions
+    // directly, a third of the instructions of two weighted sums, which the in-order
+    // cores feel. Each byte times its weight (11 B, 59 G, 30 R, 0 A), cur's less ref's,
+    // in 16-bit lanes (integer multiply-subtract, exact modulo 2^16; the true values lie
+    // within +-15045, so the lanes read as int16 hold them exactly); then the pairs
+    // 11 dB + 59 dG and 30 dR (within +-17850) and the two halves of each word added.
+    const uint8x16_t c8 = vreinterpretq_u8_u32(cur.raw);
+    const uint8x16_t r8 = vreinterpretq_u8_u32(ref.raw);
+    const uint8x8_t weights = vreinterpret_u8_u32(vdup_n_u32(0x001E3B0Bu));
+    const int16x8_t low = vreinterpretq_s16_u16(vmlsl_u8(vmull_u8(vget_low_u8(c8), weights), vget_low_u8(r8), weights));
+    const int16x8_t high =
+        vreinterpretq_s16_u16(vmlsl_u8(vmull_u8(vget_high_u8(c8), weights), vget_high_u8(r8), weights));
+#if HWY_ARCH_ARM_A64
+    const int32x4_t sums = vpaddlq_s16(vpaddq_s16(low, high));
+#else
+    const int32x4_t lowPairs = vpaddlq_s16(low);    // words 0 and 1, two halves each
+    const int32x4_t highPairs = vpaddlq_s16(high);  // words 2 and 3
+    const int32x4_t sums = vcombine_s32(vpadd_s32(vget_low_s32(lowPairs), vget_high_s32(lowPairs)),
+                                        vpadd_s32(vget_low_s32(highPairs), vget_high_s32(highPairs)));
+#endif
+    return hn::Vec<D>{vreinterpretq_u32_s32(sums)};
+  }
+#endif
+  return hn::Sub(WeightedSums(d, cur), WeightedSums(d, ref));
+}
+
 template <class D>
 HWY_INLINE hn::Vec<D> ReliefLevelsFast(D d, hn::Vec<D> cur, hn::Vec<D> ref, hn::Mask<D>& redo) {
   // n = N(cur) - N(ref) + 12800 in -12700 .. 38300; clamped to 1 .. 25599 its quotient
   // is the clamped level (0 for n <= 0, 255 above 25599) wherever it is not whole.
   const hn::RebindToSigned<D> di;
-  auto n = hn::BitCast(di, hn::Add(hn::Sub(WeightedSums(d, cur), WeightedSums(d, ref)), hn::Set(d, 12800u)));
+  auto n = hn::BitCast(di, hn::Add(WeightedDifferences(d, cur, ref), hn::Set(d, 12800u)));
   n = hn::Min(hn::Max(n, hn::Set(di, 1)), hn::Set(di, 25599));
   hn::Mask<D> whole;
   const auto q = HundredthsOf(d, hn::BitCast(d, n), whole);

@@ -1,9 +1,11 @@
 // The negative's vector form, compiled for every Highway target: whole vectors of
-// words XOR 0x00FFFFFF, then the last few words one at a time.
+// words XOR 0x00FFFFFF from the first vector-aligned word on, four vectors a step, then
+// the last few words one at a time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/negative_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
+#include "simd/alignment.h"
 #include "tone/negative_hwy.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -15,8 +17,20 @@ void negativeWords(Argb* pixels, size_t count) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   const auto mask = hn::Set(d, 0x00FFFFFFu);
-  size_t i = 0;
-  // count - i >= lanes, not i + lanes <= count: the sum could wrap near SIZE_MAX.
+  size_t i = simd::wordsBeforeAlignment(pixels, lanes, count);
+  for (size_t h = 0; h < i; ++h) pixels[h] ^= 0x00FFFFFFu;
+  // Four independent vectors a step keep in-order cores issuing loads and stores back to
+  // back; count - i >= 4 * lanes, not i + 4 * lanes <= count: the sum could wrap near SIZE_MAX.
+  for (; count - i >= 4 * lanes; i += 4 * lanes) {
+    const auto w0 = hn::LoadU(d, pixels + i);
+    const auto w1 = hn::LoadU(d, pixels + i + lanes);
+    const auto w2 = hn::LoadU(d, pixels + i + 2 * lanes);
+    const auto w3 = hn::LoadU(d, pixels + i + 3 * lanes);
+    hn::StoreU(hn::Xor(w0, mask), d, pixels + i);
+    hn::StoreU(hn::Xor(w1, mask), d, pixels + i + lanes);
+    hn::StoreU(hn::Xor(w2, mask), d, pixels + i + 2 * lanes);
+    hn::StoreU(hn::Xor(w3, mask), d, pixels + i + 3 * lanes);
+  }
   for (; count - i >= lanes; i += lanes) {
     hn::StoreU(hn::Xor(hn::LoadU(d, pixels + i), mask), d, pixels + i);
   }
