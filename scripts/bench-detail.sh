@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release), runs them and prints markdown tables of ratios:
+# The detailed benchmarks (scripts/bench.sh runs them after its own with BENCH_DETAIL=1;
+# bench.sh alone times the whole calls against their floors and peers). Builds the
+# benchmarks (Release), runs them and prints markdown tables of ratios:
 #   1. the C++ benchmarks with the silent logger (bmpjni_bench_quiet): for every method and
 #      size the straightforward form, the fastest optimised path, its speed-up, and for the
 #      methods with a memcpy row the optimised time over memcpy of the same bytes;
@@ -14,9 +16,9 @@
 # Each C++ figure is the median of $BENCH_REPETITIONS runs (default 3), each run at least
 # $BENCH_MIN_TIME seconds (default 0.1). The raw results stay in $build/bench-results/.
 #
-#   scripts/bench.sh [regex]     only the C++ benchmarks whose names match (JVM: all)
-#   BENCH_JVM=0 scripts/bench.sh skips the JNI vs Java benchmark (part 3)
-#   BENCH_TARGETS="default reference SSSE3 AVX2" scripts/bench.sh   the targets of part 4
+#   scripts/bench-detail.sh [regex]     only the C++ benchmarks whose names match (JVM: all)
+#   BENCH_JVM=0 scripts/bench-detail.sh skips the JNI vs Java benchmark (part 3)
+#   BENCH_TARGETS="default reference SSSE3 AVX2" scripts/bench-detail.sh   the targets of part 4
 #                                (default: "all", every target this processor runs, the
 #                                reference and the default; "none" skips part 4)
 #   BENCH_CALL_RUNS=N            timed runs per whole call in part 4 (default 7, after 3 untimed)

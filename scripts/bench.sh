@@ -45,10 +45,10 @@ reps=${BENCH_REPETITIONS:-3}
 min_time=${BENCH_MIN_TIME:-0.1}
 
 BMPJNI_BENCH=1 bash "$root/scripts/setup.sh" >/dev/null
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBMPJNI_BENCHMARKS=ON >"$build.cmake.log"
-grep -h "Benchmark peers" "$build.cmake.log" | sed 's/^-- //' >&2 || true
-cmake --build "$build" -j 4 --target bmpjni_calls target_probe >/dev/null
 mkdir -p "$results"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBMPJNI_BENCHMARKS=ON >"$results/cmake.log"
+grep -h "Benchmark peers" "$results/cmake.log" | sed 's/^-- //' >&2 || true
+cmake --build "$build" -j 4 --target bmpjni_calls target_probe >/dev/null
 rm -f "$results"/calls-*.json "$results"/peers.json "$results"/reference.json
 
 if [ -n "${BENCH_TARGETS:-}" ]; then targets=$BENCH_TARGETS
