@@ -26,6 +26,7 @@
 #include "binding.h"
 #include "call_pictures.h"
 #include "entry_points.h"
+#include "floor_passes.h"
 #include "simd/targets.h"
 
 
@@ -126,36 +127,13 @@ void callBench(benchmark::State& state, const Method& m, bench::Size size) {
   countPixels(state, p);
 }
 
-// The floors' passes: each reads its input once and writes its output once, at the
-// speed of the memory. `key` is 0 at run time, which the compiler cannot know, so the
-// passes stay reads and writes of every element.
-void rewriteWords(bmp::Argb* words, size_t n, uint32_t key) {
-  for (size_t i = 0; i < n; ++i) words[i] ^= key;
-}
-void copyWords(const bmp::Argb* from, bmp::Argb* to, size_t n, uint32_t key) {
-  for (size_t i = 0; i < n; ++i) to[i] = from[i] ^ key;
-}
-void wordsToBytes(const bmp::Argb* from, uint8_t* to, size_t n, uint32_t key) {
-  for (size_t i = 0; i < n; ++i) to[i] = uint8_t(from[i] ^ key);
-}
-// One output byte from eight input bytes.
-void foldEights(const int8_t* from, uint8_t* to, size_t n, uint32_t key) {
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t v;
-    std::memcpy(&v, from + 8 * i, 8);
-    v ^= v >> 32;
-    v ^= v >> 16;
-    v ^= v >> 8;
-    to[i] = uint8_t(uint32_t(v) ^ key);
-  }
-}
-
 jarray floorCall(Shape shape, JNIEnv* env, CallPictures& p, uint32_t key) {
   namespace jni = bmp::jni;
+  const bench::FloorPasses& pass = bench::floorPassesFor(bmp::simd::activeTarget());
   switch (shape) {
     case Shape::InPlace:
       return jni::inPlaceMethod(env, p.pixels, p.width, p.height, [&](bmp::PixelBuffer b) {
-        rewriteWords(b.pixels, b.count(), key);
+        pass.rewriteWords(b.pixels, b.count(), key);
       });
     case Shape::IntoOut: {
       jint count = 0;
@@ -166,7 +144,7 @@ jarray floorCall(Shape shape, JNIEnv* env, CallPictures& p, uint32_t key) {
       jni::ArrayFrame frame(env);
       const jint* in = frame.obtain(p.pixels);
       jint* out = frame.obtain(p.outPixels);
-      copyWords(reinterpret_cast<const bmp::Argb*>(in), reinterpret_cast<bmp::Argb*>(out), size_t(count), key);
+      pass.copyWords(reinterpret_cast<const bmp::Argb*>(in), reinterpret_cast<bmp::Argb*>(out), size_t(count), key);
       return frame.intResult(out, count);
     }
     case Shape::ToBytes: {
@@ -179,7 +157,7 @@ jarray floorCall(Shape shape, JNIEnv* env, CallPictures& p, uint32_t key) {
         // The widths benchmarked are multiples of 8, so dots and words match one to one
         // and the fill below stays empty; it only keeps other sizes within the picture.
         const jint words = first >= count ? 0 : (count - first < n ? count - first : n);
-        wordsToBytes(in + first, chunk, size_t(words), key);
+        pass.wordsToBytes(in + first, chunk, size_t(words), key);
         std::memset(chunk + words, 1, size_t(n - words));
       });
     }
@@ -192,7 +170,7 @@ jarray floorCall(Shape shape, JNIEnv* env, CallPictures& p, uint32_t key) {
       jni::ArrayFrame frame(env);
       const jbyte* in = frame.obtain(p.dots);
       return frame.byteResultInChunks(length, length / 8, [&](jint first, uint8_t* chunk, jint n) {
-        foldEights(in + size_t(first) * 8, chunk, size_t(n), key);
+        pass.foldEights(in + size_t(first) * 8, chunk, size_t(n), key);
       });
     }
   }
