@@ -20,6 +20,7 @@ import re
 import sys
 import time
 
+ARM_COMMAND = "arm-estimate --clang --arm64-cpu cortex-a76"
 BEGIN, END = "<!-- bench.sh:begin -->", "<!-- bench.sh:end -->"
 
 # Each method's frame shape (bench/calls/calls_bench.cpp), whose floor row it is held to.
@@ -159,7 +160,7 @@ def load_arm(path):
     with open(path) as f:
         for line in f:
             if line.startswith("#"):
-                note = note or line[1:].strip()
+                note = note or line[1:].strip().replace(ARM_COMMAND + ", ", "")
                 continue
             r = next(csv.reader([line]))
             if r and r[0] != "method":
@@ -232,7 +233,8 @@ def arm_table(arm, note):
     by = {}
     for method, size, compiler, core, ns, bound in arm:
         by.setdefault((method, size), {})[(compiler, core)] = (ns, bound)
-    out = [f"**ARM, estimated** (`arm-estimate --clang --arm64-cpu cortex-a76`, default target; {note})\n",
+    out = [f"**ARM, estimated** (`{ARM_COMMAND}`, default target, ns per pixel on models"
+           f" of Cortex-A55 and A76 (arm64) and A7 (armv7), about 1.9x optimistic; {note})\n",
            "| method | size | gcc A55 / A76 / A7 | clang A55 / A76 / A7 | memory bound arm64 / armv7 | clang ÷ bound A55 / A76 / A7 |",
            "|---|---|---|---|---|---|"]
     for (method, size), cells in sorted(by.items(), key=lambda kv: arm_order(kv[0][0])):
@@ -292,7 +294,7 @@ set style fill solid 0.85 border -1
 set logscale y
 set yrange [0.1:*]
 set bmargin 6
-set rmargin 12
+set rmargin 20
 set ylabel "time / floor (x86: frame floor measured; ARM: memory bound, estimate)"
 set grid ytics
 set xtics rotate by -30 nomirror
@@ -324,7 +326,7 @@ def main():
     rows, contexts = x86_rows(args.results)
     arm, arm_note = load_arm(args.arm)
     if args.arm_csv and args.arm and args.arm.endswith(".md"):
-        write_arm_csv(arm, f"arm-estimate --clang --arm64-cpu cortex-a76, {arm_note}", args.arm_csv)
+        write_arm_csv(arm, f"{ARM_COMMAND}, {arm_note}", args.arm_csv)
     fields = ["target", "path", "method", "size", "params", "ms", "floor_ms", "over_floor", "memcpy_ms",
               "over_memcpy", "peer", "peer_ms", "over_peer", "reference_ms", "speedup"]
     with open(os.path.join(args.results, "bench.csv"), "w", newline="") as f:
@@ -355,7 +357,7 @@ def main():
     columns = chart_data(rows, arm, data)
     with open(os.path.join(args.results, "chart.gp"), "w") as f:
         f.write(chart_script(data, columns, args.chart or os.path.join(args.results, "chart.png"),
-                             f"Each method's time over its floor ({date})"))
+                             f"Each method's time over its floor: x86-64 measured (smallest size), ARM estimated ({date})"))
 
     if args.readme:
         text = open(args.readme).read()
