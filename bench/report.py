@@ -23,19 +23,16 @@ import time
 ARM_COMMAND = "arm-estimate --clang --arm64-cpu cortex-a76"
 BEGIN, END = "<!-- bench.sh:begin -->", "<!-- bench.sh:end -->"
 
-# Each method's frame shape (bench/calls/calls_bench.cpp), whose floor row it is held to.
+# Each method's frame shape (bench/calls/calls_bench.cpp), whose floor row it is held to,
+# in the order of the tables.
 SHAPE = {
     "convertGray": "in-place", "convertSingle": "in-place", "convertInk": "in-place",
-    "convertNegative": "in-place", "convertRelief": "in-place", "doDither": "in-place",
+    "convertNegative": "in-place", "convertRelief": "in-place",
     "convertStrokeByArr": "into-out", "convertSketch": "into-out", "wordEnhance": "into-out",
-    "ImageEnhance": "into-out", "convertArgbToGrayscale": "to-bytes",
+    "ImageEnhance": "into-out", "doDither": "in-place", "convertArgbToGrayscale": "to-bytes",
     "createRawMonochromeData": "pack-bytes",
 }
 ORDER = list(SHAPE)
-ORDER.sort(key=lambda m: ["convertGray", "convertSingle", "convertInk", "convertNegative",
-                          "convertRelief", "convertStrokeByArr", "convertSketch", "wordEnhance",
-                          "ImageEnhance", "doDither", "convertArgbToGrayscale",
-                          "createRawMonochromeData"].index(m))
 # The bytes whose memcpy a method is compared with: its input's.
 MEMCPY_OF = {"createRawMonochromeData": "dots"}
 TARGET_NOTES = {"AVX3": "AVX-512, this machine's default", "AVX2": "AVX2, forced: an AVX2-only machine"}
@@ -336,7 +333,9 @@ def main():
             w.writerow({k: (f"{v:.6g}" if isinstance(v, float) else v) for k, v in r.items()})
     write_arm_csv(arm, arm_note, os.path.join(args.results, "arm.csv"))
 
-    date = time.strftime("%Y-%m-%d", time.gmtime())
+    # The day the benchmarks ran (their context says), not the day of this report.
+    dates = sorted(c.get("date", "")[:10] for c in contexts.values() if c.get("date"))
+    date = dates[0] if dates else time.strftime("%Y-%m-%d", time.gmtime())
     peers_ctx = median_times(os.path.join(args.results, "peers.json"))[1]
     lines = ["Whole JNI calls (result copy included) on x86-64, measured by `scripts/bench.sh` through",
              "a benchmark VM that hands out the arrays in place as ART does; ÷ floor: over the same",
