@@ -30,8 +30,8 @@
 #   BENCH_DETAIL=1              then runs scripts/bench-detail.sh (the kernels one by one,
 #                               and the JNI vs pure Java benchmark in HotSpot)
 #
-# About three minutes on the shared development machine (15 cores, AVX-512): two targets of
-# about 50 s each, the peers 20 s, the straightforward forms 60 s. The peers are installed
+# About two minutes once built (1 min 45 s measured on the shared development machine, 15
+# cores, AVX-512, for the two default targets, the peers and the straightforward forms). The peers are installed
 # for the benchmark only (BMPJNI_BENCH=1 scripts/setup.sh, which this script runs); without
 # them the tables have no peer columns and the script says so.
 set -euo pipefail
