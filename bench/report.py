@@ -28,7 +28,7 @@ BEGIN, END = "<!-- bench.sh:begin -->", "<!-- bench.sh:end -->"
 SHAPE = {
     "convertGray": "in-place", "convertSingle": "in-place", "convertInk": "in-place",
     "convertNegative": "in-place", "convertRelief": "in-place",
-    "convertStrokeByArr": "into-out", "convertSketch": "into-out", "wordEnhance": "into-out",
+    "convertStrokeByArr": "both-out", "convertSketch": "both-out", "wordEnhance": "into-out",
     "ImageEnhance": "into-out", "doDither": "in-place", "convertArgbToGrayscale": "to-bytes",
     "createRawMonochromeData": "pack-bytes",
 }

@@ -9,8 +9,9 @@
 //        pixels instead of an algorithm: what a call of that shape cannot beat;
 //   memcpy/<width>x<height>/<argb|dots>   memcpy of the input's bytes.
 //
-// In-place methods get their input back before each call (not timed), and the floor of
-// their shape does the same, so both start with the picture equally warm in the caches.
+// Methods that rewrite `pixels` get their input back before each call (not timed), and the
+// floor of their shape does the same, so both start with the picture equally warm in the
+// caches.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 
@@ -39,6 +40,8 @@ using bench::Input;
 enum class Shape {
   InPlace,    // one int[] changed in place and copied into the int[] result
   IntoOut,    // read from pixels, written into outPixels, which is copied into the result
+  BothOut,    // pixels rewritten in place (an intermediate picture), outPixels written from
+              // it and copied into the result
   ToBytes,    // an int[] read, a byte[] of lineWidth x height made in chunks
   PackBytes,  // a byte[] read, a byte[] of its length whose first eighth is made in chunks
 };
@@ -47,6 +50,7 @@ const char* shapeName(Shape s) {
   switch (s) {
     case Shape::InPlace: return "in-place";
     case Shape::IntoOut: return "into-out";
+    case Shape::BothOut: return "both-out";
     case Shape::ToBytes: return "to-bytes";
     case Shape::PackBytes: return "pack-bytes";
   }
@@ -81,11 +85,11 @@ std::vector<Method> methods() {
        [](JNIEnv* e, P& p) { return BMP_BENCH_JNI(convertNegative)(e, nullptr, p.pixels, p.width, p.height); }},
       {"convertRelief", Shape::InPlace, Input::Photo, kLarge, "",
        [](JNIEnv* e, P& p) { return BMP_BENCH_JNI(convertRelief)(e, nullptr, p.pixels, p.width, p.height); }},
-      {"convertStrokeByArr", Shape::IntoOut, Input::Photo, kLarge, "",
+      {"convertStrokeByArr", Shape::BothOut, Input::Photo, kLarge, "",
        [](JNIEnv* e, P& p) {
          return BMP_BENCH_JNI(convertStrokeByArr)(e, nullptr, p.pixels, p.outPixels, p.width, p.height, JNI_TRUE);
        }},
-      {"convertSketch", Shape::IntoOut, Input::Photo, kFullHd, "",
+      {"convertSketch", Shape::BothOut, Input::Photo, kFullHd, "",
        [](JNIEnv* e, P& p) { return BMP_BENCH_JNI(convertSketch)(e, nullptr, p.outPixels, p.pixels, p.width, p.height); }},
       {"wordEnhance", Shape::IntoOut, Input::Gray, kVga, "r5",
        [](JNIEnv* e, P& p) {
@@ -106,7 +110,7 @@ std::vector<Method> methods() {
   };
 }
 
-bool changesItsInput(Shape s) { return s == Shape::InPlace || s == Shape::IntoOut; }
+bool changesItsInput(Shape s) { return s == Shape::InPlace || s == Shape::BothOut; }
 
 void countPixels(benchmark::State& state, const CallPictures& p) {
   state.SetItemsProcessed(int64_t(state.iterations()) * p.width * p.height);
@@ -135,16 +139,23 @@ jarray floorCall(Shape shape, JNIEnv* env, CallPictures& p, uint32_t key) {
       return jni::inPlaceMethod(env, p.pixels, p.width, p.height, [&](bmp::PixelBuffer b) {
         pass.rewriteWords(b.pixels, b.count(), key);
       });
-    case Shape::IntoOut: {
+    case Shape::IntoOut:
+    case Shape::BothOut: {
       jint count = 0;
       if (!jni::checkPictureArgs(env, {{p.pixels, "pixels"}, {p.outPixels, "outPixels"}}, p.width,
                                  p.height, &count)) {
         return nullptr;
       }
       jni::ArrayFrame frame(env);
-      const jint* in = frame.obtain(p.pixels);
+      jint* in = frame.obtain(p.pixels);
       jint* out = frame.obtain(p.outPixels);
-      pass.copyWords(reinterpret_cast<const bmp::Argb*>(in), reinterpret_cast<bmp::Argb*>(out), size_t(count), key);
+      auto* from = reinterpret_cast<bmp::Argb*>(in);
+      auto* to = reinterpret_cast<bmp::Argb*>(out);
+      if (shape == Shape::BothOut) {
+        pass.rewriteAndCopyWords(from, to, size_t(count), key);
+      } else {
+        pass.copyWords(from, to, size_t(count), key);
+      }
       return frame.intResult(out, count);
     }
     case Shape::ToBytes: {

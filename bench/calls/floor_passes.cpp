@@ -16,6 +16,14 @@ void copyWords(const uint32_t* from, uint32_t* to, size_t n, uint32_t key) {
   for (size_t i = 0; i < n; ++i) to[i] = from[i] ^ key;
 }
 
+void rewriteAndCopyWords(uint32_t* words, uint32_t* to, size_t n, uint32_t key) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t w = words[i] ^ key;
+    words[i] = w;
+    to[i] = w;
+  }
+}
+
 void wordsToBytes(const uint32_t* from, uint8_t* to, size_t n, uint32_t key) {
   for (size_t i = 0; i < n; ++i) to[i] = uint8_t(from[i] ^ key);
 }
@@ -33,6 +41,7 @@ void foldEights(const int8_t* from, uint8_t* to, size_t n, uint32_t key) {
 
 }  // namespace
 
-extern const FloorPasses BMP_FLOOR_PASSES = {rewriteWords, copyWords, wordsToBytes, foldEights};
+extern const FloorPasses BMP_FLOOR_PASSES = {rewriteWords, copyWords, rewriteAndCopyWords, wordsToBytes,
+                                                  foldEights};
 
 }  // namespace bench

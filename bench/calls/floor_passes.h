@@ -15,6 +15,8 @@ namespace bench {
 struct FloorPasses {
   void (*rewriteWords)(uint32_t* words, size_t n, uint32_t key);
   void (*copyWords)(const uint32_t* from, uint32_t* to, size_t n, uint32_t key);
+  // Both arrays written: `words` in place, `to` from the same words.
+  void (*rewriteAndCopyWords)(uint32_t* words, uint32_t* to, size_t n, uint32_t key);
   void (*wordsToBytes)(const uint32_t* from, uint8_t* to, size_t n, uint32_t key);
   // One output byte from each eight input bytes.
   void (*foldEights)(const int8_t* from, uint8_t* to, size_t n, uint32_t key);
