@@ -206,6 +206,35 @@ def x86_tables(rows, contexts, machine, date):
     return out
 
 
+def side_by_side(rows, arm, machine, date, arm_note):
+    """One line per method: each x86 target's time over its floor at the method's first
+    size, beside the ARM cores' clang estimate over the memory bound."""
+    targets = sorted({r["target"] for r in rows}, key=target_rank)
+    first = {}
+    for r in rows:
+        first.setdefault((r["target"], r["method"]), r)
+    est = {(m.split()[0], core): (ns, bound) for m, size, compiler, core, ns, bound in arm if compiler == "clang"}
+    head = ["method", "size"] + [f"x86 {t} ms (÷ floor)" for t in targets] + \
+           [f"{c} ns/px (÷ bound)" for c in ("A55", "A76", "A7")]
+    out = [f"**Side by side**: x86-64 measured ({machine}, {date}), ARM estimated with clang"
+           f" ({arm_note or 'no estimate'})\n",
+           "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for m in ORDER:
+        any_row = next((first[(t, m)] for t in targets if (t, m) in first), None)
+        if any_row is None:
+            continue
+        cells = [m, size_label(any_row)]
+        for t in targets:
+            r = first.get((t, m))
+            cells.append(f"{fmt(r['ms'])} ({fmt(r['over_floor'], 2)})" if r else "-")
+        for core in ("A55", "A76", "A7"):
+            v = est.get((m, core))
+            cells.append(f"{fmt(v[0])} ({fmt(v[0] / v[1], 2)})" if v and v[1] else "-")
+        out.append("| " + " | ".join(cells) + " |")
+    out.append("")
+    return out
+
+
 def peer_table(results, rows):
     """Every peer row beside the call it stands for, per target."""
     peers, _ = median_times(os.path.join(results, "peers.json"))
@@ -345,6 +374,7 @@ def main():
              " one thread, no JNI frame); speed-up: the straightforward form (`BMPJNI_TARGET=reference`)",
              "over the call. Medians of repeated runs on a shared machine: single figures move by a",
              "fifth or more between runs.", ""]
+    lines += side_by_side(rows, arm, args.machine, date, arm_note)
     lines += x86_tables(rows, contexts, args.machine, date)
     lines += peer_table(args.results, rows)
     lines += arm_table(arm, arm_note)
