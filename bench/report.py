@@ -56,6 +56,16 @@ def median_times(path):
     return times, data.get("context", {})
 
 
+def spreads(path):
+    """{benchmark name: coefficient of variation in %} of the repetitions, where recorded."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    return {b.get("run_name", b["name"]): 100.0 * b["real_time"] for b in data.get("benchmarks", [])
+            if b.get("aggregate_name") == "cv"}
+
+
 def split_call(name):
     """("convertGray", "1920x1080", "r5" or "", path) from call/<method>/<size>[/<p>]/<path>."""
     parts = name.split("/")
@@ -87,6 +97,7 @@ def x86_rows(results):
             continue
         target = m.group(1)
         times, contexts[target] = median_times(os.path.join(results, f))
+        cv = spreads(os.path.join(results, f))
         for name, ms in times.items():
             c = split_call(name)
             if not c or c[0] not in SHAPE:
@@ -98,7 +109,7 @@ def x86_rows(results):
             ref = ref_by_key.get((method, size, params))
             rows.append({
                 "target": target, "path": path, "method": method, "size": size, "params": params,
-                "ms": ms, "floor_ms": floor, "over_floor": ms / floor if floor else None,
+                "ms": ms, "cv_pct": cv.get(name), "floor_ms": floor, "over_floor": ms / floor if floor else None,
                 "memcpy_ms": copy, "over_memcpy": ms / copy if copy else None,
                 "peer": peer[0] if peer else "", "peer_ms": peer[1] if peer else None,
                 "over_peer": ms / peer[1] if peer else None,
@@ -353,7 +364,7 @@ def main():
     arm, arm_note = load_arm(args.arm)
     if args.arm_csv and args.arm and args.arm.endswith(".md"):
         write_arm_csv(arm, f"{ARM_COMMAND}, {arm_note}", args.arm_csv)
-    fields = ["target", "path", "method", "size", "params", "ms", "floor_ms", "over_floor", "memcpy_ms",
+    fields = ["target", "path", "method", "size", "params", "ms", "cv_pct", "floor_ms", "over_floor", "memcpy_ms",
               "over_memcpy", "peer", "peer_ms", "over_peer", "reference_ms", "speedup"]
     with open(os.path.join(args.results, "bench.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, fieldnames=fields)

@@ -5,8 +5,9 @@
 # form's time over it; then the ARM estimate beside it. It writes (under
 # $BMPJNI_BUILD_DIR/bench-results, default build-bench/bench-results):
 #   bench.csv   one line per target, method and size: target, path, method, size, params,
-#               ms, floor_ms, over_floor, memcpy_ms, over_memcpy, peer, peer_ms, over_peer,
-#               reference_ms, speedup (empty where there is none)
+#               ms, cv_pct (the spread of the repetitions, %), floor_ms, over_floor,
+#               memcpy_ms, over_memcpy, peer, peer_ms, over_peer, reference_ms, speedup
+#               (empty where there is none)
 #   arm.csv     the ARM figures shown: method, size, compiler, core, ns_per_pixel,
 #               bound_ns_per_pixel
 #   report.md   the tables as markdown, between the README's markers
@@ -26,7 +27,9 @@
 #   BMPJNI_ARM_SUMMARY=path     the ARM figures from that summary.md of
 #                ../shared/tools/arm-estimate/run.sh --clang --arm64-cpu cortex-a76
 #                (default: the checked-in bench/arm-estimate.csv, the last estimate, with its date)
-#   BENCH_REPETITIONS (3), BENCH_MIN_TIME (0.1 s)   each figure is the median of that many runs
+#   BENCH_REPETITIONS (5), BENCH_MIN_TIME (0.1 s)   each figure is the median of that many runs
+#                (single runs vary by about 15% on the shared machine; five keep the ratios
+#                within a few percent)
 #   BENCH_DETAIL=1              then runs scripts/bench-detail.sh (the kernels one by one,
 #                               and the JNI vs pure Java benchmark in HotSpot)
 #
@@ -41,7 +44,7 @@ results=$build/bench-results
 readme=0
 if [ "${1:-}" = --readme ]; then readme=1; shift; fi
 filter=${1:-}
-reps=${BENCH_REPETITIONS:-3}
+reps=${BENCH_REPETITIONS:-5}
 min_time=${BENCH_MIN_TIME:-0.1}
 
 BMPJNI_BENCH=1 bash "$root/scripts/setup.sh" >/dev/null
