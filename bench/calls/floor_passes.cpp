@@ -31,11 +31,8 @@ void wordsToBytes(const uint32_t* from, uint8_t* to, size_t n, uint32_t key) {
 void foldEights(const int8_t* from, uint8_t* to, size_t n, uint32_t key) {
   for (size_t i = 0; i < n; ++i) {
     uint64_t v;
-    std::memcpy(&v, from + 8 * i, 8);
-    v ^= v >> 32;
-    v ^= v >> 16;
-    v ^= v >> 8;
-    to[i] = uint8_t(uint32_t(v) ^ key);
+    std::memcpy(&v, from + 8 * i, 8);  // all eight bytes loaded, one kept: a narrowing
+    to[i] = uint8_t(v ^ key);
   }
 }
 
