@@ -39,20 +39,28 @@ TARGET_NOTES = {"AVX3": "AVX-512, this machine's default", "AVX2": "AVX2, forced
 
 
 def median_times(path):
-    """{benchmark name: milliseconds} from a Google Benchmark JSON file (medians when
-    the file holds aggregates, else the single runs)."""
+    """{benchmark name: milliseconds} from a Google Benchmark JSON file: the fastest
+    repetition where the file has it (bench::timedInMs), else the median, else the single
+    run."""
     if not os.path.exists(path):
         return {}, {}
     with open(path) as f:
         data = json.load(f)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    fastest = set()
     times, has_aggregates = {}, any(b.get("run_type") == "aggregate" for b in data.get("benchmarks", []))
     for b in data.get("benchmarks", []):
         if b.get("error_occurred"):
             continue
-        if has_aggregates and b.get("aggregate_name") != "median":
+        kind = b.get("aggregate_name")
+        if has_aggregates and kind not in ("median", "fastest"):
             continue
-        times[b.get("run_name", b["name"])] = b["real_time"] * scale[b.get("time_unit", "ns")]
+        name = b.get("run_name", b["name"])
+        if kind == "median" and name in fastest:
+            continue
+        if kind == "fastest":
+            fastest.add(name)
+        times[name] = b["real_time"] * scale[b.get("time_unit", "ns")]
     return times, data.get("context", {})
 
 
@@ -383,8 +391,8 @@ def main():
              "memcpy of the input; ÷ peer: over the fastest general library doing the nearest thing",
              f"({peers_ctx.get('peers', 'none')}{'; missing: ' + peers_ctx['peers missing'] if peers_ctx.get('peers missing') else ''};"
              " one thread, no JNI frame); speed-up: the straightforward form (`BMPJNI_TARGET=reference`)",
-             "over the call. Medians of repeated runs on a shared machine: single figures move by a",
-             "fifth or more between runs.", ""]
+             "over the call. Each figure is the fastest of repeated runs (each run the mean of its",
+             "calls): the machine is shared, and other work only ever adds time.", ""]
     lines += side_by_side(rows, arm, args.machine, date, arm_note)
     lines += x86_tables(rows, contexts, args.machine, date)
     lines += peer_table(args.results, rows)

@@ -18,7 +18,7 @@ import report  # noqa: E402
 def bench_json(path, rows, target="AVX3"):
     benchmarks = []
     for name, ms in rows.items():
-        for agg, t in (("mean", ms * 2), ("median", ms)):
+        for agg, t in (("mean", ms * 2), ("median", ms * 1.5), ("fastest", ms)):
             benchmarks.append({"name": f"{name}_{agg}", "run_name": name, "run_type": "aggregate",
                                "aggregate_name": agg, "real_time": t * 1e3, "time_unit": "us"})
     with open(path, "w") as f:

@@ -27,9 +27,9 @@
 #   BMPJNI_ARM_SUMMARY=path     the ARM figures from that summary.md of
 #                ../shared/tools/arm-estimate/run.sh --clang --arm64-cpu cortex-a76
 #                (default: the checked-in bench/arm-estimate.csv, the last estimate, with its date)
-#   BENCH_REPETITIONS (5), BENCH_MIN_TIME (0.1 s)   each figure is the median of that many runs
-#                (single runs vary by about 15% on the shared machine; five keep the ratios
-#                within a few percent)
+#   BENCH_REPETITIONS (5), BENCH_MIN_TIME (0.1 s)   each figure is the fastest of that many
+#                runs (each the mean of at least that long): on the shared machine single runs
+#                vary by 15-40%, always upwards, as other work only adds time
 #   BENCH_DETAIL=1              then runs scripts/bench-detail.sh (the kernels one by one,
 #                               and the JNI vs pure Java benchmark in HotSpot)
 #

@@ -225,27 +225,25 @@ int registerAll() {
     for (const bench::Size size : m.sizes) {
       std::string name = std::string("call/") + m.name + "/" + dims(size) + "/";
       if (*m.params) name += std::string(m.params) + "/";
-      benchmark::RegisterBenchmark((name + target).c_str(), [=](benchmark::State& s) { callBench(s, m, size); })
-          ->Unit(benchmark::kMillisecond);
+      bench::timedInMs(benchmark::RegisterBenchmark((name + target).c_str(), [=](benchmark::State& s) { callBench(s, m, size); }));
       addOnce(floors, FloorRow{m.shape, m.input, size},
               [&](const FloorRow& a, const FloorRow& b) { return a.shape == b.shape && sameSize(a.size, b.size); });
       addOnce(memcpySizes, size, sameSize);
     }
   }
   for (const FloorRow& f : floors) {
-    benchmark::RegisterBenchmark((std::string("floor/") + shapeName(f.shape) + "/" + dims(f.size)).c_str(),
-                                 [=](benchmark::State& s) { floorBench(s, f.shape, f.input, f.size); })
-        ->Unit(benchmark::kMillisecond);
+    bench::timedInMs(benchmark::RegisterBenchmark((std::string("floor/") + shapeName(f.shape) + "/" + dims(f.size)).c_str(),
+                                 [=](benchmark::State& s) { floorBench(s, f.shape, f.input, f.size); }));
   }
   for (const bench::Size size : memcpySizes) {
     const size_t pixels = size_t(size.width) * size_t(size.height);
-    benchmark::RegisterBenchmark(("memcpy/" + dims(size) + "/argb").c_str(), [=](benchmark::State& s) {
+    bench::timedInMs(benchmark::RegisterBenchmark(("memcpy/" + dims(size) + "/argb").c_str(), [=](benchmark::State& s) {
       bench::memcpyRow(s, pixels * 4);
-    })->Unit(benchmark::kMillisecond);
+    }));
     const size_t dots = size_t(bench::lineWidthFor(size.width)) * size_t(size.height);
-    benchmark::RegisterBenchmark(("memcpy/" + dims(size) + "/dots").c_str(), [=](benchmark::State& s) {
+    bench::timedInMs(benchmark::RegisterBenchmark(("memcpy/" + dims(size) + "/dots").c_str(), [=](benchmark::State& s) {
       bench::memcpyRow(s, dots);
-    })->Unit(benchmark::kMillisecond);
+    }));
   }
   return 0;
 }

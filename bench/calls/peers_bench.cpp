@@ -29,10 +29,10 @@ namespace {
 
 [[maybe_unused]] void add(const std::string& name, void (*run)(benchmark::State&, bench::Size),
                           bench::Size size) {
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+  bench::timedInMs(benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
     run(s, size);
     s.SetItemsProcessed(int64_t(s.iterations()) * size.width * size.height);
-  })->Unit(benchmark::kMillisecond);
+  }));
 }
 
 // An in-place peer gets its picture back before each run (not timed), as the in-place
