@@ -1,8 +1,8 @@
 // Relief's vector form, compiled for every Highway target: the integer levels of
-// simd/gray_level-inl.h on the two words' 30/59/11 sums, the vectors with a lane whose
+// simd/gray_level-inl.h on byte planes of the two words, the steps with a lane whose
 // quotient is whole (and whose differences are not all equal) redone with the double
-// formula after each chunk; rows visited in an order that keeps every reference word
-// unchanged until it is used.
+// formula; rows visited in an order that keeps every reference word unchanged until it
+// is used.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/relief_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -21,59 +21,45 @@ namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Words per deferral chunk (4 KB kept on the stack).
-constexpr size_t kReliefChunkWords = 1024;
-
 inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 
-// The quick words of the vector at `at`, keeping cur's words at `kept`; returns 1 where
-// a lane needs the double formula.
-template <class D>
-HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb* dst, size_t at, uint32_t* kept) {
-  const auto c = hn::LoadU(d, cur + at);
-  hn::Mask<D> redo;
-  hn::StoreU(GrayWords(d, c, ReliefLevelsFast(d, c, hn::LoadU(d, ref + at), redo)), d, dst + at);
-  hn::Store(c, d, kept);
-  return hn::AllFalse(d, redo) ? 0 : 1;
-}
-
-// Every vector in integers first; those with a lane to redo are noted without a branch
-// and redone after their chunk from the kept copy of cur's words (dst may be cur), while
-// `ref` is still untouched. As in the gray loop, each vector's words have their own slot,
-// so only the list of vectors to redo follows the flags; two vectors per step, the stores
-// from the first vector-aligned word of dst on.
-void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+// The words of the pixels at `at`, a byte vector's worth, by the word vectors with the
+// double formula where a lane needs it; dst may be cur.
+HWY_NOINLINE void exactReliefWords(const Argb* cur, const Argb* ref, Argb* dst, size_t at, size_t pixels) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
-  HWY_ALIGN uint32_t kept[kReliefChunkWords];
-  uint16_t redo[kReliefChunkWords];
-  size_t i = simd::wordsBeforeAlignment(dst, lanes, n);
-  for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
-  while (n - i >= lanes) {
-    const size_t vectors = (n - i) / lanes;
-    const size_t chunk = vectors < kReliefChunkWords / lanes ? vectors : kReliefChunkWords / lanes;
-    const size_t start = i;
-    size_t pending = 0;
-    size_t k = 0;
-    for (; chunk - k >= 2; k += 2) {
-      const size_t first = quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
-      const size_t second = quickReliefVector(d, cur, ref, dst, start + (k + 1) * lanes, kept + (k + 1) * lanes);
-      redo[pending] = uint16_t(k);
-      pending += first;
-      redo[pending] = uint16_t(k + 1);
-      pending += second;
-    }
-    if (k < chunk) {
-      redo[pending] = uint16_t(k);
-      pending += quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
-    }
-    for (size_t p = 0; p < pending; ++p) {
-      const size_t at = start + size_t(redo[p]) * lanes;
-      const auto c = hn::Load(d, kept + size_t(redo[p]) * lanes);
-      hn::StoreU(GrayWords(d, c, ReliefLevelsByDoubles(d, c, hn::LoadU(d, ref + at))), d, dst + at);
-    }
-    i = start + chunk * lanes;
+  for (size_t k = at; k < at + pixels; k += lanes) {
+    const auto c = hn::LoadU(d, cur + k);
+    hn::StoreU(GrayWords(d, c, ReliefLevels(d, c, hn::LoadU(d, ref + k))), d, dst + k);
   }
+}
+
+// The pixels as byte planes, a byte vector's worth a step, the levels in 16-bit lanes.
+// A step with a lane to redo (about one lane in a hundred of a photo's) is done again
+// from the words, which are still unchanged as nothing of the step is stored yet; the
+// branch is taken rarely enough that its mispredictions cost less than keeping a copy
+// of every word for a deferred pass. The stores start at the first vector-aligned word.
+void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+  size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  const size_t pixels = hn::Lanes(d8);
+  i = simd::wordsBeforeAlignment(dst, hn::Lanes(d32), n);
+  for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
+  for (; n - i >= pixels; i += pixels) {
+    hn::Vec<decltype(d8)> b, g, r, a, refB, refG, refR, refA;
+    hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(cur + i), b, g, r, a);
+    hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(ref + i), refB, refG, refR, refA);
+    hn::Mask<decltype(d8)> redo;
+    const auto v = ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo);
+    if (HWY_UNLIKELY(!hn::AllFalse(d8, redo))) {
+      exactReliefWords(cur, ref, dst, i, pixels);
+      continue;
+    }
+    hn::StoreInterleaved4(v, v, v, a, d8, reinterpret_cast<uint8_t*>(dst + i));
+  }
+#endif
   for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
 }
 

@@ -19,6 +19,8 @@
 //                                   channel difference cur - ref offset by 128
 //   ...Fast(d, ..., redo)           the integer forms of the two above: exact except in
 //                                   the `redo` lanes, which need the double formula
+//   ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo)  the same on byte
+//                                   planes (uint8_t lanes), the levels as bytes
 //
 // Why integers give the double's result: with N = 30 R + 59 G + 11 B, the double sum
 // (0.3 R + 0.59 G) + 0.11 B is within 1e-12 of N / 100. Unless 100 divides N, N / 100 is
@@ -479,6 +481,85 @@ HWY_INLINE hn::Vec<D> ReliefLevels(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
   if (HWY_LIKELY(hn::AllFalse(d, redo))) return v;
   return ReliefLevelsByDoubles(d, cur, ref);
 }
+
+// ---- Relief on byte planes -----------------------------------------------------------
+//
+// The same levels for a vector of pixels held as byte planes, one plane per channel (as
+// LoadInterleaved4 gives them): the arithmetic runs in 16-bit lanes, twice the pixels of
+// the 32-bit word lanes above per instruction, and the levels come out as bytes.
+
+// q - 1 in the byte lanes of `gray` whose level q falls below as a gray colour, else q.
+template <class D8>
+HWY_INLINE hn::Vec<D8> LowerLevelBytesWhereFallsBelow(D8 d8, hn::Vec<D8> q, hn::Mask<D8> gray) {
+  const auto bit = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kBitOfByte), hn::And(q, hn::Set(d8, 7)));
+  const auto index = hn::ShiftRight<3>(q);  // 0-31
+#if HWY_TARGET == HWY_NEON
+  if constexpr (std::is_same_v<D8, hn::ScalableTag<uint8_t>>) {
+    // The 32-byte table in one lookup (Highway 1.0.3 has none across two registers).
+    const uint8x16_t low = vld1q_u8(gray_table::kFallsBelowLow);
+    const uint8x16_t high = vld1q_u8(gray_table::kFallsBelowHigh);
+#if HWY_ARCH_ARM_A64
+    const uint8x16x2_t table = {{low, high}};
+    const uint8x16_t tableByte = vqtbl2q_u8(table, index.raw);
+#else
+    const uint8x8x4_t table = {{vget_low_u8(low), vget_high_u8(low), vget_low_u8(high), vget_high_u8(high)}};
+    const uint8x16_t tableByte =
+        vcombine_u8(vtbl4_u8(table, vget_low_u8(index.raw)), vtbl4_u8(table, vget_high_u8(index.raw)));
+#endif
+    const uint8x16_t hit = vtstq_u8(tableByte, bit.raw);
+    // The mask's lanes are all ones: adding them subtracts 1.
+    return hn::Vec<D8>{vaddq_u8(q.raw, vandq_u8(hn::VecFromMask(d8, gray).raw, hit))};
+  }
+#endif
+  const auto lowIndex = hn::And(index, hn::Set(d8, 15));
+  const auto fromLow = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowLow), lowIndex);
+  const auto fromHigh = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowHigh), lowIndex);
+  const auto tableByte = hn::IfThenElse(hn::TestBit(q, hn::Set(d8, 128)), fromHigh, fromLow);
+  const auto below = hn::And(gray, hn::TestBit(tableByte, bit));
+  return hn::Sub(q, hn::IfThenElseZero(below, hn::Set(d8, 1)));
+}
+
+// The integer quotient n / 100 of relief's n for int16 lanes of channel bytes, and in
+// `whole` the lanes where it is whole. D = N(cur) - N(ref) lies within +-25500, so the
+// products and sums stay inside int16; D clamped to +-12799 and offset by 12800 is the
+// clamped n (1 .. 25599) of ReliefLevelsFast. For those n, n / 100 is
+// ((2 n 20971 + 2^15) >> 16) >> 6, the rounding fixed-point multiply of every target.
+template <class D16, class V = hn::Vec<D16>>
+HWY_INLINE V ReliefQuotientsOfBytes(D16 d16, V b, V g, V r, V refB, V refG, V refR, hn::Mask<D16>& whole) {
+  const auto weighted = hn::Add(hn::Add(hn::Mul(hn::Sub(r, refR), hn::Set(d16, 30)),
+                                        hn::Mul(hn::Sub(g, refG), hn::Set(d16, 59))),
+                                hn::Mul(hn::Sub(b, refB), hn::Set(d16, 11)));
+  const auto n = hn::Add(hn::Min(hn::Max(weighted, hn::Set(d16, -12799)), hn::Set(d16, 12799)), hn::Set(d16, 12800));
+  const auto q = hn::ShiftRight<6>(hn::MulFixedPoint15(n, hn::Set(d16, 20971)));
+  whole = hn::Eq(hn::Mul(q, hn::Set(d16, 100)), n);
+  return q;
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// ReliefLevelsFast on byte planes: the blue, green and red bytes of cur and of ref, the
+// levels in byte lanes; exact except in the `redo` lanes.
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V ReliefLevelsOfPlanesFast(D8 d8, V b, V g, V r, V refB, V refG, V refR, hn::Mask<D8>& redo) {
+  const hn::Half<D8> half;
+  const hn::Rebind<int16_t, decltype(half)> d16;
+  const auto lower = [&](V v) { return hn::PromoteTo(d16, hn::LowerHalf(half, v)); };
+  const auto upper = [&](V v) { return hn::PromoteTo(d16, hn::UpperHalf(half, v)); };
+  hn::Mask<decltype(d16)> wholeLow, wholeHigh;
+  const auto qLow = ReliefQuotientsOfBytes(d16, lower(b), lower(g), lower(r), lower(refB), lower(refG), lower(refR),
+                                           wholeLow);
+  const auto qHigh = ReliefQuotientsOfBytes(d16, upper(b), upper(g), upper(r), upper(refB), upper(refG),
+                                            upper(refR), wholeHigh);
+  // Little-endian: the even bytes of the 16-bit lanes are their low bytes.
+  const auto q = hn::ConcatEven(d8, hn::BitCast(d8, qHigh), hn::BitCast(d8, qLow));
+  const auto whole = hn::MaskFromVec(hn::ConcatEven(d8, hn::BitCast(d8, hn::VecFromMask(d16, wholeHigh)),
+                                                    hn::BitCast(d8, hn::VecFromMask(d16, wholeLow))));
+  // Equal channel differences, compared modulo 256 as EqualDifferenceBytes does.
+  const auto db = hn::Sub(b, refB), dg = hn::Sub(g, refG), dr = hn::Sub(r, refR);
+  const auto equal = hn::And(hn::Eq(db, dg), hn::Eq(dg, dr));
+  redo = hn::AndNot(equal, whole);
+  return LowerLevelBytesWhereFallsBelow(d8, q, hn::And(whole, equal));
+}
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace bmp
