@@ -23,22 +23,44 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 
-// The words of the pixels at `at`, a byte vector's worth, by the word vectors with the
-// double formula where a lane needs it; dst may be cur.
-HWY_NOINLINE void exactReliefWords(const Argb* cur, const Argb* ref, Argb* dst, size_t at, size_t pixels) {
-  const hn::ScalableTag<uint32_t> d;
-  const size_t lanes = hn::Lanes(d);
-  for (size_t k = at; k < at + pixels; k += lanes) {
-    const auto c = hn::LoadU(d, cur + k);
-    hn::StoreU(GrayWords(d, c, ReliefLevels(d, c, hn::LoadU(d, ref + k))), d, dst + k);
+#if HWY_TARGET != HWY_SCALAR
+// The quick levels `v` of the pixels from `at` on with the `redo` lanes' levels by the
+// scalar double formula, from the words, still unchanged (dst may be cur). A step has
+// about one such lane, so it costs far less than the whole step again.
+template <class D8>
+HWY_NOINLINE hn::Vec<D8> levelsWithRedoneLanes(D8 d8, hn::Vec<D8> v, hn::Mask<D8> redo, const Argb* cur,
+                                               const Argb* ref) {
+  HWY_ALIGN uint8_t levels[HWY_MAX_BYTES];
+  uint8_t bits[HWY_MAX_BYTES / 8] = {};
+  hn::Store(v, d8, levels);
+  hn::StoreMaskBits(d8, redo, bits);
+  const size_t bytes = (hn::Lanes(d8) + 7) / 8;
+  for (size_t k = 0; k < bytes; ++k) {
+    for (uint32_t m = bits[k]; m != 0; m &= m - 1) {
+      const size_t j = k * 8 + size_t(__builtin_ctz(m));
+      levels[j] = uint8_t(reliefLevel(cur[j], ref[j]));
+    }
   }
+  return hn::Load(d8, levels);
+}
+#endif
+
+// The quick levels of the pixels at `cur` against `ref`, a byte vector's worth, with
+// their alpha plane in `alpha`.
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V quickReliefLevels(D8 d8, const Argb* cur, const Argb* ref, V& alpha, hn::Mask<D8>& redo) {
+  V b, g, r, refB, refG, refR, refA;
+  hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(cur), b, g, r, alpha);
+  hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(ref), refB, refG, refR, refA);
+  return ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo);
 }
 
 // The pixels as byte planes, a byte vector's worth a step, the levels in 16-bit lanes.
-// A step with a lane to redo (about one lane in a hundred of a photo's) is done again
-// from the words, which are still unchanged as nothing of the step is stored yet; the
-// branch is taken rarely enough that its mispredictions cost less than keeping a copy
-// of every word for a deferred pass. The stores start at the first vector-aligned word.
+// A step with a lane to redo (about one lane in a hundred of a photo's) takes a branch
+// to redo those lanes before anything of the step is stored: rare enough that its
+// mispredictions cost less than keeping a copy of every word for a deferred pass. (Two
+// steps at a time run out of NEON registers.) The stores start at the first
+// vector-aligned word.
 void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
@@ -48,16 +70,11 @@ void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   i = simd::wordsBeforeAlignment(dst, hn::Lanes(d32), n);
   for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
   for (; n - i >= pixels; i += pixels) {
-    hn::Vec<decltype(d8)> b, g, r, a, refB, refG, refR, refA;
-    hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(cur + i), b, g, r, a);
-    hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(ref + i), refB, refG, refR, refA);
+    hn::Vec<decltype(d8)> alpha;
     hn::Mask<decltype(d8)> redo;
-    const auto v = ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo);
-    if (HWY_UNLIKELY(!hn::AllFalse(d8, redo))) {
-      exactReliefWords(cur, ref, dst, i, pixels);
-      continue;
-    }
-    hn::StoreInterleaved4(v, v, v, a, d8, reinterpret_cast<uint8_t*>(dst + i));
+    auto v = quickReliefLevels(d8, cur + i, ref + i, alpha, redo);
+    if (HWY_UNLIKELY(!hn::AllFalse(d8, redo))) v = levelsWithRedoneLanes(d8, v, redo, cur + i, ref + i);
+    hn::StoreInterleaved4(v, v, v, alpha, d8, reinterpret_cast<uint8_t*>(dst + i));
   }
 #endif
   for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
