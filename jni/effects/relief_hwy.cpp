@@ -1,8 +1,8 @@
 // Relief's vector form, compiled for every Highway target: the integer levels of
-// simd/gray_level-inl.h on byte planes of the two words, the steps with a lane whose
-// quotient is whole (and whose differences are not all equal) redone with the double
-// formula; rows visited in an order that keeps every reference word unchanged until it
-// is used.
+// simd/gray_level-inl.h, on byte planes of the two words where the target loads planes
+// in one instruction and on the words elsewhere; the lanes whose quotient is whole (and
+// whose differences are not all equal) redone with the double formula; rows visited in
+// an order that keeps every reference word unchanged until it is used.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/relief_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -23,7 +23,74 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 
-#if HWY_TARGET != HWY_SCALAR
+// NEON and SVE load and store four interleaved byte planes in one instruction (ld4, st4);
+// x86 has nothing like it and would deinterleave by shuffles. So the planes loop runs
+// where those instructions are, the word loop elsewhere, both exact.
+#if HWY_TARGET == HWY_NEON || HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2
+#define BMP_RELIEF_BYTE_PLANES 1
+#else
+#define BMP_RELIEF_BYTE_PLANES 0
+#endif
+
+#if !BMP_RELIEF_BYTE_PLANES
+// Words per deferral chunk (4 KB kept on the stack).
+constexpr size_t kReliefChunkWords = 1024;
+
+// The quick words of the vector at `at`, keeping cur's words at `kept`; returns 1 where
+// a lane needs the double formula.
+template <class D>
+HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb* dst, size_t at, uint32_t* kept) {
+  const auto c = hn::LoadU(d, cur + at);
+  hn::Mask<D> redo;
+  hn::StoreU(GrayWords(d, c, ReliefLevelsFast(d, c, hn::LoadU(d, ref + at), redo)), d, dst + at);
+  hn::Store(c, d, kept);
+  return hn::AllFalse(d, redo) ? 0 : 1;
+}
+
+// The word loop, for targets without structure loads (x86, where deinterleaving costs
+// more shuffles than the planes save). Every vector in integers first; those with a lane
+// to redo are noted without a branch and redone after their chunk from the kept copy of cur's words (dst may be cur), while
+// `ref` is still untouched. As in the gray loop, each vector's words have their own slot,
+// so only the list of vectors to redo follows the flags; two vectors per step, the stores
+// from the first vector-aligned word of dst on.
+void reliefRowOfWords(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+  const hn::ScalableTag<uint32_t> d;
+  const size_t lanes = hn::Lanes(d);
+  HWY_ALIGN uint32_t kept[kReliefChunkWords];
+  uint16_t redo[kReliefChunkWords];
+  size_t i = simd::wordsBeforeAlignment(dst, lanes, n);
+  for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
+  while (n - i >= lanes) {
+    const size_t vectors = (n - i) / lanes;
+    const size_t chunk = vectors < kReliefChunkWords / lanes ? vectors : kReliefChunkWords / lanes;
+    const size_t start = i;
+    size_t pending = 0;
+    size_t k = 0;
+    for (; chunk - k >= 2; k += 2) {
+      const size_t first = quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
+      const size_t second = quickReliefVector(d, cur, ref, dst, start + (k + 1) * lanes, kept + (k + 1) * lanes);
+      redo[pending] = uint16_t(k);
+      pending += first;
+      redo[pending] = uint16_t(k + 1);
+      pending += second;
+    }
+    if (k < chunk) {
+      redo[pending] = uint16_t(k);
+      pending += quickReliefVector(d, cur, ref, dst, start + k * lanes, kept + k * lanes);
+    }
+    for (size_t p = 0; p < pending; ++p) {
+      const size_t at = start + size_t(redo[p]) * lanes;
+      const auto c = hn::Load(d, kept + size_t(redo[p]) * lanes);
+      hn::StoreU(GrayWords(d, c, ReliefLevelsByDoubles(d, c, hn::LoadU(d, ref + at))), d, dst + at);
+    }
+    i = start + chunk * lanes;
+  }
+  for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
+}
+
+#endif
+
+#if BMP_RELIEF_BYTE_PLANES
 // The quick levels `v` of the pixels from `at` on with the `redo` lanes' levels by the
 // scalar double formula, from the words, still unchanged (dst may be cur). A step has
 // about one such lane, so it costs far less than the whole step again.
@@ -43,7 +110,7 @@ HWY_NOINLINE hn::Vec<D8> levelsWithRedoneLanes(D8 d8, hn::Vec<D8> v, hn::Mask<D8
   }
   return hn::Load(d8, levels);
 }
-#endif
+
 
 // The quick levels of the pixels at `cur` against `ref`, a byte vector's worth, with
 // their alpha plane in `alpha`.
@@ -61,13 +128,11 @@ HWY_INLINE V quickReliefLevels(D8 d8, const Argb* cur, const Argb* ref, V& alpha
 // mispredictions cost less than keeping a copy of every word for a deferred pass. (Two
 // steps at a time run out of NEON registers.) The stores start at the first
 // vector-aligned word.
-void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
-  size_t i = 0;
-#if HWY_TARGET != HWY_SCALAR
+void reliefRowOfPlanes(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   const hn::ScalableTag<uint8_t> d8;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
   const size_t pixels = hn::Lanes(d8);
-  i = simd::wordsBeforeAlignment(dst, hn::Lanes(d32), n);
+  size_t i = simd::wordsBeforeAlignment(dst, hn::Lanes(d32), n);
   for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
   for (; n - i >= pixels; i += pixels) {
     hn::Vec<decltype(d8)> alpha;
@@ -76,8 +141,16 @@ void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
     if (HWY_UNLIKELY(!hn::AllFalse(d8, redo))) v = levelsWithRedoneLanes(d8, v, redo, cur + i, ref + i);
     hn::StoreInterleaved4(v, v, v, alpha, d8, reinterpret_cast<uint8_t*>(dst + i));
   }
-#endif
   for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
+}
+#endif
+
+void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+#if BMP_RELIEF_BYTE_PLANES
+  reliefRowOfPlanes(cur, ref, dst, n);
+#else
+  reliefRowOfWords(cur, ref, dst, n);
+#endif
 }
 
 // One row: the sequence is the row itself and the reference two pixels to the left, so
@@ -142,6 +215,8 @@ void reliefPicture(PixelBuffer p) {
 }  // namespace HWY_NAMESPACE
 }  // namespace bmp
 HWY_AFTER_NAMESPACE();
+
+#undef BMP_RELIEF_BYTE_PLANES
 
 #if HWY_ONCE
 #include "simd/per_target.h"
