@@ -64,7 +64,7 @@ HWY_INLINE V SobelStrengths(D16 d16, V al, V ac, V ar, V ml, V mr, V bl, V bc, V
 
 // The words o * 0x10101 of the int16 levels o (0-255), from `out` on.
 template <class D16>
-HWY_INLINE void StoreStrokeWords(D16 d16, hn::Vec<D16> o, Argb* out) {
+HWY_INLINE void StoreStrokeWords(D16 /* d16 */, hn::Vec<D16> o, Argb* out) {
   const hn::Half<D16> half;
   const hn::Rebind<uint32_t, decltype(half)> d32;
   const auto spread = hn::Set(d32, 0x10101u);
