@@ -519,16 +519,13 @@ HWY_INLINE hn::Vec<D8> LowerLevelBytesWhereFallsBelow(D8 d8, hn::Vec<D8> q, hn::
   return hn::Sub(q, hn::IfThenElseZero(below, hn::Set(d8, 1)));
 }
 
-// The integer quotient n / 100 of relief's n for int16 lanes of channel bytes, and in
-// `whole` the lanes where it is whole. D = N(cur) - N(ref) lies within +-25500, so the
-// products and sums stay inside int16; D clamped to +-12799 and offset by 12800 is the
-// clamped n (1 .. 25599) of ReliefLevelsFast. For those n, n / 100 is
-// ((2 n 20971 + 2^15) >> 16) >> 6, the rounding fixed-point multiply of every target.
+// The integer quotient n / 100 of relief's n from int16 lanes of D = N(cur) - N(ref),
+// and in `whole` the lanes where it is whole. D lies within +-25500; clamped to +-12799
+// and offset by 12800 it is the clamped n (1 .. 25599) of ReliefLevelsFast. For those n,
+// n / 100 is ((2 n 20971 + 2^15) >> 16) >> 6, the rounding fixed-point multiply of
+// every target.
 template <class D16, class V = hn::Vec<D16>>
-HWY_INLINE V ReliefQuotientsOfBytes(D16 d16, V b, V g, V r, V refB, V refG, V refR, hn::Mask<D16>& whole) {
-  const auto weighted = hn::Add(hn::Add(hn::Mul(hn::Sub(r, refR), hn::Set(d16, 30)),
-                                        hn::Mul(hn::Sub(g, refG), hn::Set(d16, 59))),
-                                hn::Mul(hn::Sub(b, refB), hn::Set(d16, 11)));
+HWY_INLINE V ReliefQuotientsOfDifferences(D16 d16, V weighted, hn::Mask<D16>& whole) {
   const auto n = hn::Add(hn::Min(hn::Max(weighted, hn::Set(d16, -12799)), hn::Set(d16, 12799)), hn::Set(d16, 12800));
   const auto q = hn::ShiftRight<6>(hn::MulFixedPoint15(n, hn::Set(d16, 20971)));
   whole = hn::Eq(hn::Mul(q, hn::Set(d16, 100)), n);
@@ -536,19 +533,55 @@ HWY_INLINE V ReliefQuotientsOfBytes(D16 d16, V b, V g, V r, V refB, V refG, V re
 }
 
 #if HWY_TARGET != HWY_SCALAR
+namespace gray_detail {
+
+// 11 dB + 59 dG + 30 dR of the lower (kUpper false) or upper half of byte planes, in
+// int16 lanes: each product and sum within +-25500, so exact also when computed modulo
+// 2^16.
+template <bool kUpper, class D8, class V = hn::Vec<D8>>
+HWY_INLINE hn::Vec<hn::Rebind<int16_t, hn::Half<D8>>> PlaneDifferences(D8 d8, V b, V g, V r, V refB, V refG,
+                                                                        V refR) {
+  const hn::Half<D8> half;
+  const hn::Rebind<int16_t, decltype(half)> d16;
+#if HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64
+  if constexpr (kUpper && std::is_same_v<D8, hn::ScalableTag<uint8_t>>) {
+    // Highway 1.0.3 promotes an upper half by moving it down first: the widening
+    // multiplies of the upper halves directly.
+    const auto products = [](uint8x16_t cur, uint8x16_t ref, uint8_t weight) {
+      const uint8x16_t w = vdupq_n_u8(weight);
+      return vreinterpretq_s16_u16(vmlsl_high_u8(vmull_high_u8(cur, w), ref, w));
+    };
+    (void)d8;
+    (void)d16;
+    return hn::Vec<decltype(d16)>{vaddq_s16(vaddq_s16(products(r.raw, refR.raw, 30), products(g.raw, refG.raw, 59)),
+                                            products(b.raw, refB.raw, 11))};
+  }
+#endif
+  const auto wide = [&](V v) {
+    if constexpr (kUpper) {
+      return hn::PromoteTo(d16, hn::UpperHalf(half, v));
+    } else {
+      return hn::PromoteTo(d16, hn::LowerHalf(half, v));
+    }
+  };
+  (void)d8;
+  return hn::Add(hn::Add(hn::Mul(hn::Sub(wide(r), wide(refR)), hn::Set(d16, 30)),
+                         hn::Mul(hn::Sub(wide(g), wide(refG)), hn::Set(d16, 59))),
+                 hn::Mul(hn::Sub(wide(b), wide(refB)), hn::Set(d16, 11)));
+}
+
+}  // namespace gray_detail
+
 // ReliefLevelsFast on byte planes: the blue, green and red bytes of cur and of ref, the
 // levels in byte lanes; exact except in the `redo` lanes.
 template <class D8, class V = hn::Vec<D8>>
 HWY_INLINE V ReliefLevelsOfPlanesFast(D8 d8, V b, V g, V r, V refB, V refG, V refR, hn::Mask<D8>& redo) {
-  const hn::Half<D8> half;
-  const hn::Rebind<int16_t, decltype(half)> d16;
-  const auto lower = [&](V v) { return hn::PromoteTo(d16, hn::LowerHalf(half, v)); };
-  const auto upper = [&](V v) { return hn::PromoteTo(d16, hn::UpperHalf(half, v)); };
+  const hn::Rebind<int16_t, hn::Half<D8>> d16;
   hn::Mask<decltype(d16)> wholeLow, wholeHigh;
-  const auto qLow = ReliefQuotientsOfBytes(d16, lower(b), lower(g), lower(r), lower(refB), lower(refG), lower(refR),
-                                           wholeLow);
-  const auto qHigh = ReliefQuotientsOfBytes(d16, upper(b), upper(g), upper(r), upper(refB), upper(refG),
-                                            upper(refR), wholeHigh);
+  const auto qLow =
+      ReliefQuotientsOfDifferences(d16, gray_detail::PlaneDifferences<false>(d8, b, g, r, refB, refG, refR), wholeLow);
+  const auto qHigh =
+      ReliefQuotientsOfDifferences(d16, gray_detail::PlaneDifferences<true>(d8, b, g, r, refB, refG, refR), wholeHigh);
   // Little-endian: the even bytes of the 16-bit lanes are their low bytes.
   const auto q = hn::ConcatEven(d8, hn::BitCast(d8, qHigh), hn::BitCast(d8, qLow));
   const auto whole = hn::MaskFromVec(hn::ConcatEven(d8, hn::BitCast(d8, hn::VecFromMask(d16, wholeHigh)),
