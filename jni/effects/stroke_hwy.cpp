@@ -20,7 +20,17 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The level bytes of a row of gray words: each word's blue byte.
 void levelsOfGrayWords(const Argb* words, uint8_t* levels, size_t n) {
   size_t i = 0;
-#if HWY_TARGET != HWY_SCALAR
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // x86: a saturating pack of the masked words (Highway 1.0.3's AVX-512 byte
+  // concatenation checks its index vector in debug builds through libhwy, not linked).
+  const hn::ScalableTag<int32_t> d32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8;
+  const size_t lanes = hn::Lanes(d32);
+  for (; n - i >= lanes; i += lanes) {
+    const auto w = hn::BitCast(d32, hn::LoadU(hn::RebindToUnsigned<decltype(d32)>(), words + i));
+    hn::StoreU(hn::DemoteTo(d8, hn::And(w, hn::Set(d32, 0xFF))), d8, levels + i);
+  }
+#elif HWY_TARGET != HWY_SCALAR
   const hn::ScalableTag<uint8_t> d8;
   const hn::Repartition<uint16_t, decltype(d8)> d16;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
