@@ -1,8 +1,8 @@
 // Relief's vector form, compiled for every Highway target: the integer levels of
-// simd/gray_level-inl.h on the two words' 30/59/11 sums, the vectors with a lane whose
-// quotient is whole (and whose differences are not all equal) redone with the double
-// formula after each chunk; rows visited in an order that keeps every reference word
-// unchanged until it is used.
+// simd/gray_level-inl.h, on byte planes of the two words where the target loads planes
+// in one instruction and on the words elsewhere; the lanes whose quotient is whole (and
+// whose differences are not all equal) redone with the double formula; rows visited in
+// an order that keeps every reference word unchanged until it is used.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/relief_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -21,10 +21,20 @@ namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
+
+// NEON and SVE load and store four interleaved byte planes in one instruction (ld4, st4);
+// x86 has nothing like it and would deinterleave by shuffles. So the planes loop runs
+// where those instructions are, the word loop elsewhere, both exact.
+#if HWY_TARGET == HWY_NEON || HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2
+#define BMP_RELIEF_BYTE_PLANES 1
+#else
+#define BMP_RELIEF_BYTE_PLANES 0
+#endif
+
+#if !BMP_RELIEF_BYTE_PLANES
 // Words per deferral chunk (4 KB kept on the stack).
 constexpr size_t kReliefChunkWords = 1024;
-
-inline Argb reliefWordOf(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 
 // The quick words of the vector at `at`, keeping cur's words at `kept`; returns 1 where
 // a lane needs the double formula.
@@ -37,12 +47,13 @@ HWY_INLINE size_t quickReliefVector(D d, const Argb* cur, const Argb* ref, Argb*
   return hn::AllFalse(d, redo) ? 0 : 1;
 }
 
-// Every vector in integers first; those with a lane to redo are noted without a branch
-// and redone after their chunk from the kept copy of cur's words (dst may be cur), while
+// The word loop, for targets without structure loads (x86, where deinterleaving costs
+// more shuffles than the planes save). Every vector in integers first; those with a lane
+// to redo are noted without a branch and redone after their chunk from the kept copy of cur's words (dst may be cur), while
 // `ref` is still untouched. As in the gray loop, each vector's words have their own slot,
 // so only the list of vectors to redo follows the flags; two vectors per step, the stores
 // from the first vector-aligned word of dst on.
-void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+void reliefRowOfWords(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kReliefChunkWords];
@@ -75,6 +86,71 @@ void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
     i = start + chunk * lanes;
   }
   for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
+}
+
+#endif
+
+#if BMP_RELIEF_BYTE_PLANES
+// The quick levels `v` of the pixels from `at` on with the `redo` lanes' levels by the
+// scalar double formula, from the words, still unchanged (dst may be cur). A step has
+// about one such lane, so it costs far less than the whole step again.
+template <class D8>
+HWY_NOINLINE hn::Vec<D8> levelsWithRedoneLanes(D8 d8, hn::Vec<D8> v, hn::Mask<D8> redo, const Argb* cur,
+                                               const Argb* ref) {
+  HWY_ALIGN uint8_t levels[HWY_MAX_BYTES];
+  uint8_t bits[HWY_MAX_BYTES / 8] = {};
+  hn::Store(v, d8, levels);
+  hn::StoreMaskBits(d8, redo, bits);
+  const size_t bytes = (hn::Lanes(d8) + 7) / 8;
+  for (size_t k = 0; k < bytes; ++k) {
+    for (uint32_t m = bits[k]; m != 0; m &= m - 1) {
+      const size_t j = k * 8 + size_t(__builtin_ctz(m));
+      levels[j] = uint8_t(reliefLevel(cur[j], ref[j]));
+    }
+  }
+  return hn::Load(d8, levels);
+}
+
+
+// The quick levels of the pixels at `cur` against `ref`, a byte vector's worth, with
+// their alpha plane in `alpha`.
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V quickReliefLevels(D8 d8, const Argb* cur, const Argb* ref, V& alpha, hn::Mask<D8>& redo) {
+  V b, g, r, refB, refG, refR, refA;
+  hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(cur), b, g, r, alpha);
+  hn::LoadInterleaved4(d8, reinterpret_cast<const uint8_t*>(ref), refB, refG, refR, refA);
+  return ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo);
+}
+
+// The pixels as byte planes, a byte vector's worth a step, the levels in 16-bit lanes.
+// A step with a lane to redo (about one lane in a hundred of a photo's) takes a branch
+// to redo those lanes before anything of the step is stored: rare enough that its
+// mispredictions cost less than keeping a copy of every word for a deferred pass. (Two
+// steps at a time run out of NEON registers.) The stores start at the first
+// vector-aligned word.
+void reliefRowOfPlanes(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  const size_t pixels = hn::Lanes(d8);
+  size_t i = simd::wordsBeforeAlignment(dst, hn::Lanes(d32), n);
+  for (size_t h = 0; h < i; ++h) dst[h] = reliefWordOf(cur[h], ref[h]);
+  for (; n - i >= pixels; i += pixels) {
+    hn::Vec<decltype(d8)> alpha;
+    hn::Mask<decltype(d8)> redo;
+    auto v = quickReliefLevels(d8, cur + i, ref + i, alpha, redo);
+    if (HWY_UNLIKELY(!hn::AllFalse(d8, redo))) v = levelsWithRedoneLanes(d8, v, redo, cur + i, ref + i);
+    hn::StoreInterleaved4(v, v, v, alpha, d8, reinterpret_cast<uint8_t*>(dst + i));
+  }
+  for (; i < n; ++i) dst[i] = reliefWordOf(cur[i], ref[i]);
+}
+#endif
+
+void reliefRow(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
+#if BMP_RELIEF_BYTE_PLANES
+  reliefRowOfPlanes(cur, ref, dst, n);
+#else
+  reliefRowOfWords(cur, ref, dst, n);
+#endif
 }
 
 // One row: the sequence is the row itself and the reference two pixels to the left, so
@@ -139,6 +215,8 @@ void reliefPicture(PixelBuffer p) {
 }  // namespace HWY_NAMESPACE
 }  // namespace bmp
 HWY_AFTER_NAMESPACE();
+
+#undef BMP_RELIEF_BYTE_PLANES
 
 #if HWY_ONCE
 #include "simd/per_target.h"

@@ -1,7 +1,8 @@
-// The stroke's vector form, compiled for every Highway target. Row by row: the gray pass
-// (the shared gray loop of simd/gray_level-inl.h) runs one row ahead of the edge pass, so
-// each row is read from memory once and the three rows of a neighbourhood are still in
-// the cache; the edge pass works on 32-bit lanes of gray levels.
+// The stroke's vector form, compiled for every Highway target. Row by row within strips
+// of columns: the gray pass (the shared gray loop of simd/gray_level-inl.h) runs one row
+// ahead of the edge pass and each gray row is narrowed once to a row of level bytes, so
+// that the edge pass reads three short byte rows from the cache and works on 16-bit
+// lanes, twice the pixels of 32-bit ones per instruction.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "effects/stroke_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -9,7 +10,6 @@
 
 #include "effects/effects.h"
 #include "effects/effects_hwy.h"
-#include "simd/alignment.h"
 #include "simd/gray_level-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -17,75 +17,142 @@ namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-inline int32_t levelAt(const Argb* row, size_t x) { return int32_t(blueOf(row[x])); }
+// The level bytes of a row of gray words: each word's blue byte.
+void levelsOfGrayWords(const Argb* words, uint8_t* levels, size_t n) {
+  size_t i = 0;
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // x86: a saturating pack of the masked words (Highway 1.0.3's AVX-512 byte
+  // concatenation checks its index vector in debug builds through libhwy, not linked).
+  const hn::ScalableTag<int32_t> d32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8;
+  const size_t lanes = hn::Lanes(d32);
+  for (; n - i >= lanes; i += lanes) {
+    const auto w = hn::BitCast(d32, hn::LoadU(hn::RebindToUnsigned<decltype(d32)>(), words + i));
+    hn::StoreU(hn::DemoteTo(d8, hn::And(w, hn::Set(d32, 0xFF))), d8, levels + i);
+  }
+#elif HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> d16;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  const size_t lanes = hn::Lanes(d8);
+  const size_t words32 = hn::Lanes(d32);
+  for (; n - i >= lanes; i += lanes) {
+    // Little-endian: the even halves of the words are their low halves, the even bytes of
+    // those their low bytes.
+    const auto w0 = hn::BitCast(d16, hn::LoadU(d32, words + i));
+    const auto w1 = hn::BitCast(d16, hn::LoadU(d32, words + i + words32));
+    const auto w2 = hn::BitCast(d16, hn::LoadU(d32, words + i + 2 * words32));
+    const auto w3 = hn::BitCast(d16, hn::LoadU(d32, words + i + 3 * words32));
+    const auto low = hn::BitCast(d8, hn::ConcatEven(d16, w1, w0));
+    const auto high = hn::BitCast(d8, hn::ConcatEven(d16, w3, w2));
+    hn::StoreU(hn::ConcatEven(d8, high, low), d8, levels + i);
+  }
+#endif
+  for (; i < n; ++i) levels[i] = uint8_t(blueOf(words[i]));
+}
 
-inline uint32_t strengthAt(const Argb* above, const Argb* row, const Argb* below, size_t x) {
-  const int32_t vertical = (levelAt(below, x - 1) + 2 * levelAt(below, x) + levelAt(below, x + 1)) -
-                           (levelAt(above, x - 1) + 2 * levelAt(above, x) + levelAt(above, x + 1));
-  const int32_t horizontal = (levelAt(above, x - 1) + 2 * levelAt(row, x - 1) + levelAt(below, x - 1)) -
-                             (levelAt(above, x + 1) + 2 * levelAt(row, x + 1) + levelAt(below, x + 1));
+// The strength at column j + 1 of three level rows.
+inline uint32_t strengthOfLevels(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t j) {
+  const int32_t vertical = (int32_t(below[j]) + 2 * int32_t(below[j + 1]) + int32_t(below[j + 2])) -
+                           (int32_t(above[j]) + 2 * int32_t(above[j + 1]) + int32_t(above[j + 2]));
+  const int32_t horizontal = (int32_t(above[j]) + 2 * int32_t(row[j]) + int32_t(below[j])) -
+                             (int32_t(above[j + 2]) + 2 * int32_t(row[j + 2]) + int32_t(below[j + 2]));
   const int32_t s = (vertical < 0 ? -vertical : vertical) + (horizontal < 0 ? -horizontal : horizontal);
   return uint32_t(s > 255 ? 255 : s);
 }
 
-// Gray levels (the blue byte of gray words) of the vector at `row + x` as int32 lanes.
-template <class DI>
-HWY_INLINE hn::Vec<DI> levelsAt(DI di, const Argb* row, size_t x) {
-  const hn::RebindToUnsigned<DI> du;
-  return hn::BitCast(di, hn::And(hn::LoadU(du, row + x), hn::Set(du, 0xFFu)));
+#if HWY_TARGET != HWY_SCALAR
+// min(|vertical| + |horizontal|, 255) from the levels left, centre and right of the
+// rows above and below and left and right of the row itself, in int16 lanes (each
+// response lies within +-1020).
+template <class D16, class V = hn::Vec<D16>>
+HWY_INLINE V SobelStrengths(D16 d16, V al, V ac, V ar, V ml, V mr, V bl, V bc, V br) {
+  const auto vertical = hn::Add(hn::Add(hn::Sub(bl, al), hn::Sub(br, ar)), hn::ShiftLeft<1>(hn::Sub(bc, ac)));
+  const auto horizontal = hn::Add(hn::Add(hn::Sub(al, ar), hn::Sub(bl, br)), hn::ShiftLeft<1>(hn::Sub(ml, mr)));
+  return hn::Min(hn::Add(hn::Abs(vertical), hn::Abs(horizontal)), hn::Set(d16, 255));
 }
 
-// The output words of interior row from the gray rows above, at and below it; `flip` is
-// 0 for light edges and 255 for dark ones (s ^ flip equals 255 - s there). The vectors'
-// stores start at the first vector-aligned word of the row's output.
-void sobelRow(const Argb* above, const Argb* row, const Argb* below, Argb* out, size_t n, uint32_t flip) {
-  const hn::ScalableTag<int32_t> di;
-  const hn::RebindToUnsigned<decltype(di)> du;
-  const size_t lanes = hn::Lanes(di);
-  const uint32_t border = flip * 0x10101u;
-  out[0] = border;
-  if (n < 2) return;
-  const size_t last = n - 1;  // the right border column
-  const auto limit = hn::Set(di, 255);
-  const auto flips = hn::Set(du, flip);
-  size_t x = 1;
-  for (const size_t head = 1 + simd::wordsBeforeAlignment(out + 1, lanes, last - 1); x < head; ++x) {
-    out[x] = (strengthAt(above, row, below, x) ^ flip) * 0x10101u;
-  }
-  for (; last - x >= lanes; x += lanes) {
-    const auto al = levelsAt(di, above, x - 1), ac = levelsAt(di, above, x), ar = levelsAt(di, above, x + 1);
-    const auto bl = levelsAt(di, below, x - 1), bc = levelsAt(di, below, x), br = levelsAt(di, below, x + 1);
-    const auto ml = levelsAt(di, row, x - 1), mr = levelsAt(di, row, x + 1);
-    const auto vertical = hn::Sub(hn::Add(hn::Add(bl, hn::ShiftLeft<1>(bc)), br),
-                                  hn::Add(hn::Add(al, hn::ShiftLeft<1>(ac)), ar));
-    const auto horizontal = hn::Sub(hn::Add(hn::Add(al, hn::ShiftLeft<1>(ml)), bl),
-                                    hn::Add(hn::Add(ar, hn::ShiftLeft<1>(mr)), br));
-    const auto s = hn::BitCast(du, hn::Min(hn::Add(hn::Abs(vertical), hn::Abs(horizontal)), limit));
-    const auto o = hn::Xor(s, flips);
-    hn::StoreU(hn::Or(o, hn::Or(hn::ShiftLeft<8>(o), hn::ShiftLeft<16>(o))), du, out + x);
-  }
-  for (; x < last; ++x) out[x] = (strengthAt(above, row, below, x) ^ flip) * 0x10101u;
-  out[last] = border;
+// The words o * 0x10101 of the int16 levels o (0-255), from `out` on.
+template <class D16>
+HWY_INLINE void StoreStrokeWords(D16 /* d16 */, hn::Vec<D16> o, Argb* out) {
+  const hn::Half<D16> half;
+  const hn::Rebind<uint32_t, decltype(half)> d32;
+  const auto spread = hn::Set(d32, 0x10101u);
+  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::LowerHalf(half, o))),
+                     spread),
+             d32, out);
+  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::UpperHalf(half, o))),
+                     spread),
+             d32, out + hn::Lanes(d32));
 }
+#endif
+
+// The output words of n interior pixels from the level rows above, at and below them;
+// level j of each row lies one column left of output j. `flip` is 0 for light edges
+// and 255 for dark ones (s ^ flip equals 255 - s there).
+void sobelOfLevels(const uint8_t* above, const uint8_t* row, const uint8_t* below, Argb* out, size_t n,
+                   uint32_t flip) {
+  size_t j = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Half<decltype(d8)> d8h;
+  const hn::Rebind<int16_t, decltype(d8h)> d16;
+  const size_t lanes = hn::Lanes(d8);
+  const auto flips = hn::Set(d16, int16_t(flip));
+  for (; n - j >= lanes; j += lanes) {
+    const auto al = hn::LoadU(d8, above + j), ac = hn::LoadU(d8, above + j + 1), ar = hn::LoadU(d8, above + j + 2);
+    const auto ml = hn::LoadU(d8, row + j), mr = hn::LoadU(d8, row + j + 2);
+    const auto bl = hn::LoadU(d8, below + j), bc = hn::LoadU(d8, below + j + 1), br = hn::LoadU(d8, below + j + 2);
+    const auto lower = [&](hn::Vec<decltype(d8)> v) { return hn::PromoteTo(d16, hn::LowerHalf(d8h, v)); };
+    const auto upper = [&](hn::Vec<decltype(d8)> v) { return hn::PromoteTo(d16, hn::UpperHalf(d8h, v)); };
+    const auto first = SobelStrengths(d16, lower(al), lower(ac), lower(ar), lower(ml), lower(mr), lower(bl),
+                                      lower(bc), lower(br));
+    const auto second = SobelStrengths(d16, upper(al), upper(ac), upper(ar), upper(ml), upper(mr), upper(bl),
+                                       upper(bc), upper(br));
+    StoreStrokeWords(d16, hn::Xor(first, flips), out + j);
+    StoreStrokeWords(d16, hn::Xor(second, flips), out + j + lanes / 2);
+  }
+#endif
+  for (; j < n; ++j) out[j] = (strengthOfLevels(above, row, below, j) ^ flip) * 0x10101u;
+}
+
+// Output columns per strip: three level rows of it stay at 12 KB of stack.
+constexpr size_t kStrokeStrip = 4096;
 
 void strokePicture(PixelBuffer p, Argb* out, bool lightEdges) {
   if (p.empty()) return;
+  const Argb border = (lightEdges ? 0u : 255u) * 0x10101u;
   const uint32_t flip = lightEdges ? 0u : 255u;
   const size_t w = size_t(p.width);
-  const int32_t h = p.height;
-  const auto borderRow = [&](int32_t y) {
-    Argb* o = out + p.index(0, y);
-    for (size_t x = 0; x < w; ++x) o[x] = flip * 0x10101u;
-  };
-  GrayWordsOfRow(&p.at(0, 0), &p.at(0, 0), w);
-  borderRow(0);
-  if (h == 1) return;
-  GrayWordsOfRow(&p.at(0, 1), &p.at(0, 1), w);
-  for (int32_t y = 1; y < h - 1; ++y) {
-    GrayWordsOfRow(&p.at(0, y + 1), &p.at(0, y + 1), w);
-    sobelRow(&p.at(0, y - 1), &p.at(0, y), &p.at(0, y + 1), out + p.index(0, y), w, flip);
+  const size_t h = size_t(p.height);
+  if (w < 3 || h < 3) {  // border pixels only
+    for (size_t y = 0; y < h; ++y) GrayWordsOfRow(p.pixels + y * w, p.pixels + y * w, w);
+    for (size_t i = 0; i < w * h; ++i) out[i] = border;
+    return;
   }
-  borderRow(h - 1);
+  for (size_t x = 0; x < w; ++x) out[x] = border;
+  uint8_t levels[3][kStrokeStrip + 2];
+  // Each word turns gray exactly once: a strip converts its columns up to one past its
+  // last output column, and the next strip reads the two columns to its left as levels
+  // of words already gray.
+  size_t grayFrom = 0;
+  for (size_t x0 = 1; x0 < w - 1;) {
+    const size_t n = w - 1 - x0 < kStrokeStrip ? w - 1 - x0 : kStrokeStrip;
+    const size_t grayTo = x0 + n + 1;
+    for (size_t y = 0; y < h; ++y) {
+      Argb* words = p.pixels + y * w;
+      GrayWordsOfRow(words + grayFrom, words + grayFrom, grayTo - grayFrom);
+      levelsOfGrayWords(words + x0 - 1, levels[y % 3], n + 2);
+      if (y >= 2) sobelOfLevels(levels[(y - 2) % 3], levels[(y - 1) % 3], levels[y % 3], out + (y - 1) * w + x0, n, flip);
+    }
+    grayFrom = grayTo;
+    x0 += n;
+  }
+  for (size_t y = 1; y < h - 1; ++y) {
+    out[y * w] = border;
+    out[y * w + w - 1] = border;
+  }
+  for (size_t x = 0; x < w; ++x) out[(h - 1) * w + x] = border;
 }
 
 }  // namespace HWY_NAMESPACE

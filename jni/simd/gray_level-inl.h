@@ -19,6 +19,8 @@
 //                                   channel difference cur - ref offset by 128
 //   ...Fast(d, ..., redo)           the integer forms of the two above: exact except in
 //                                   the `redo` lanes, which need the double formula
+//   ReliefLevelsOfPlanesFast(d8, b, g, r, refB, refG, refR, redo)  the same on byte
+//                                   planes (uint8_t lanes), the levels as bytes
 //
 // Why integers give the double's result: with N = 30 R + 59 G + 11 B, the double sum
 // (0.3 R + 0.59 G) + 0.11 B is within 1e-12 of N / 100. Unless 100 divides N, N / 100 is
@@ -479,6 +481,118 @@ HWY_INLINE hn::Vec<D> ReliefLevels(D d, hn::Vec<D> cur, hn::Vec<D> ref) {
   if (HWY_LIKELY(hn::AllFalse(d, redo))) return v;
   return ReliefLevelsByDoubles(d, cur, ref);
 }
+
+// ---- Relief on byte planes -----------------------------------------------------------
+//
+// The same levels for a vector of pixels held as byte planes, one plane per channel (as
+// LoadInterleaved4 gives them): the arithmetic runs in 16-bit lanes, twice the pixels of
+// the 32-bit word lanes above per instruction, and the levels come out as bytes.
+
+// q - 1 in the byte lanes of `gray` whose level q falls below as a gray colour, else q.
+template <class D8>
+HWY_INLINE hn::Vec<D8> LowerLevelBytesWhereFallsBelow(D8 d8, hn::Vec<D8> q, hn::Mask<D8> gray) {
+  const auto bit = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kBitOfByte), hn::And(q, hn::Set(d8, 7)));
+  const auto index = hn::ShiftRight<3>(q);  // 0-31
+#if HWY_TARGET == HWY_NEON
+  if constexpr (std::is_same_v<D8, hn::ScalableTag<uint8_t>>) {
+    // The 32-byte table in one lookup (Highway 1.0.3 has none across two registers).
+    const uint8x16_t low = vld1q_u8(gray_table::kFallsBelowLow);
+    const uint8x16_t high = vld1q_u8(gray_table::kFallsBelowHigh);
+#if HWY_ARCH_ARM_A64
+    const uint8x16x2_t table = {{low, high}};
+    const uint8x16_t tableByte = vqtbl2q_u8(table, index.raw);
+#else
+    const uint8x8x4_t table = {{vget_low_u8(low), vget_high_u8(low), vget_low_u8(high), vget_high_u8(high)}};
+    const uint8x16_t tableByte =
+        vcombine_u8(vtbl4_u8(table, vget_low_u8(index.raw)), vtbl4_u8(table, vget_high_u8(index.raw)));
+#endif
+    const uint8x16_t hit = vtstq_u8(tableByte, bit.raw);
+    // The mask's lanes are all ones: adding them subtracts 1.
+    return hn::Vec<D8>{vaddq_u8(q.raw, vandq_u8(hn::VecFromMask(d8, gray).raw, hit))};
+  }
+#endif
+  const auto lowIndex = hn::And(index, hn::Set(d8, 15));
+  const auto fromLow = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowLow), lowIndex);
+  const auto fromHigh = hn::TableLookupBytes(hn::LoadDup128(d8, gray_table::kFallsBelowHigh), lowIndex);
+  const auto tableByte = hn::IfThenElse(hn::TestBit(q, hn::Set(d8, 128)), fromHigh, fromLow);
+  const auto below = hn::And(gray, hn::TestBit(tableByte, bit));
+  return hn::Sub(q, hn::IfThenElseZero(below, hn::Set(d8, 1)));
+}
+
+// The integer quotient n / 100 of relief's n from int16 lanes of D = N(cur) - N(ref),
+// and in `whole` the lanes where it is whole. D lies within +-25500; clamped to +-12799
+// and offset by 12800 it is the clamped n (1 .. 25599) of ReliefLevelsFast. For those n,
+// n / 100 is ((2 n 20971 + 2^15) >> 16) >> 6, the rounding fixed-point multiply of
+// every target.
+template <class D16, class V = hn::Vec<D16>>
+HWY_INLINE V ReliefQuotientsOfDifferences(D16 d16, V weighted, hn::Mask<D16>& whole) {
+  const auto n = hn::Add(hn::Min(hn::Max(weighted, hn::Set(d16, -12799)), hn::Set(d16, 12799)), hn::Set(d16, 12800));
+  const auto q = hn::ShiftRight<6>(hn::MulFixedPoint15(n, hn::Set(d16, 20971)));
+  whole = hn::Eq(hn::Mul(q, hn::Set(d16, 100)), n);
+  return q;
+}
+
+#if HWY_TARGET != HWY_SCALAR
+namespace gray_detail {
+
+// 11 dB + 59 dG + 30 dR of the lower (kUpper false) or upper half of byte planes, in
+// int16 lanes: each product and sum within +-25500, so exact also when computed modulo
+// 2^16.
+template <bool kUpper, class D8, class V = hn::Vec<D8>>
+HWY_INLINE hn::Vec<hn::Rebind<int16_t, hn::Half<D8>>> PlaneDifferences(D8 d8, V b, V g, V r, V refB, V refG,
+                                                                        V refR) {
+  const hn::Half<D8> half;
+  const hn::Rebind<int16_t, decltype(half)> d16;
+#if HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64
+  if constexpr (kUpper && std::is_same_v<D8, hn::ScalableTag<uint8_t>>) {
+    // Highway 1.0.3 promotes an upper half by moving it down first: the widening
+    // multiplies of the upper halves directly.
+    const auto products = [](uint8x16_t cur, uint8x16_t ref, uint8_t weight) {
+      const uint8x16_t w = vdupq_n_u8(weight);
+      return vreinterpretq_s16_u16(vmlsl_high_u8(vmull_high_u8(cur, w), ref, w));
+    };
+    (void)d8;
+    (void)d16;
+    return hn::Vec<decltype(d16)>{vaddq_s16(vaddq_s16(products(r.raw, refR.raw, 30), products(g.raw, refG.raw, 59)),
+                                            products(b.raw, refB.raw, 11))};
+  }
+#endif
+  const auto wide = [&](V v) {
+    if constexpr (kUpper) {
+      return hn::PromoteTo(d16, hn::UpperHalf(half, v));
+    } else {
+      return hn::PromoteTo(d16, hn::LowerHalf(half, v));
+    }
+  };
+  (void)d8;
+  return hn::Add(hn::Add(hn::Mul(hn::Sub(wide(r), wide(refR)), hn::Set(d16, 30)),
+                         hn::Mul(hn::Sub(wide(g), wide(refG)), hn::Set(d16, 59))),
+                 hn::Mul(hn::Sub(wide(b), wide(refB)), hn::Set(d16, 11)));
+}
+
+}  // namespace gray_detail
+
+// ReliefLevelsFast on byte planes: the blue, green and red bytes of cur and of ref, the
+// levels in byte lanes; exact except in the `redo` lanes.
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V ReliefLevelsOfPlanesFast(D8 d8, V b, V g, V r, V refB, V refG, V refR, hn::Mask<D8>& redo) {
+  const hn::Rebind<int16_t, hn::Half<D8>> d16;
+  hn::Mask<decltype(d16)> wholeLow, wholeHigh;
+  const auto qLow =
+      ReliefQuotientsOfDifferences(d16, gray_detail::PlaneDifferences<false>(d8, b, g, r, refB, refG, refR), wholeLow);
+  const auto qHigh =
+      ReliefQuotientsOfDifferences(d16, gray_detail::PlaneDifferences<true>(d8, b, g, r, refB, refG, refR), wholeHigh);
+  // Little-endian: the even bytes of the 16-bit lanes are their low bytes.
+  const auto q = hn::ConcatEven(d8, hn::BitCast(d8, qHigh), hn::BitCast(d8, qLow));
+  const auto whole = hn::MaskFromVec(hn::ConcatEven(d8, hn::BitCast(d8, hn::VecFromMask(d16, wholeHigh)),
+                                                    hn::BitCast(d8, hn::VecFromMask(d16, wholeLow))));
+  // Equal channel differences, compared modulo 256 as EqualDifferenceBytes does.
+  const auto db = hn::Sub(b, refB), dg = hn::Sub(g, refG), dr = hn::Sub(r, refR);
+  const auto equal = hn::And(hn::Eq(db, dg), hn::Eq(dg, dr));
+  redo = hn::AndNot(equal, whole);
+  return LowerLevelBytesWhereFallsBelow(d8, q, hn::And(whole, equal));
+}
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace bmp

@@ -276,7 +276,8 @@ class StrokeKernels : public bmp::test::EveryTarget {
 };
 
 // Widths from 0 to a few AVX-512 vectors plus the 3 x 3 reach, odd heights, and rows
-// longer than the gray loop's 2048-word chunks.
+// longer than the gray loop's 2048-word chunks and around the edge pass's 4096-column
+// strips (one strip, one and a column, three).
 TEST_P(StrokeKernels, RandomPicturesMatchTheReference) {
   ASSERT_NE(kernel(), &bmp::convertStrokeReference) << "no kernel compiled for this target";
   std::vector<std::pair<int, int>> sizes;
@@ -287,7 +288,8 @@ TEST_P(StrokeKernels, RandomPicturesMatchTheReference) {
     for (int h : {3, 9, 30}) sizes.push_back({w, h});
   }
   sizes.push_back({2061, 4});
-  sizes.push_back({4099, 3});
+  for (int w : {4097, 4098, 4099, 8195}) sizes.push_back({w, 3});
+  sizes.push_back({4099, 5});
   uint32_t seed = 300;
   for (auto [w, h] : sizes) {
     const Words in = mixedPicture(w, h, seed++);
