@@ -46,6 +46,7 @@ HWY_INLINE VF vdiv(VF x, VF y) { return hn::Div(x, y); }
 HWY_INLINE VF vsqrt(VF x) { return hn::Sqrt(x); }
 HWY_INLINE VF vmin(VF x, VF y) { return hn::IfThenElse(hn::Lt(x, y), x, y); }
 HWY_INLINE VF vmax(VF x, VF y) { return hn::IfThenElse(hn::Gt(x, y), x, y); }
+HWY_INLINE bool allAtMost(VF x, VF bound) { return hn::AllTrue(DF(), hn::Le(x, bound)); }
 
 // The channel at `shift` of one vector's words, as doubles (exact: small integers).
 HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
@@ -96,6 +97,7 @@ HWY_INLINE double min1(double x, double y) { return x < y ? x : y; }
 HWY_INLINE double max1(double x, double y) { return x > y ? x : y; }
 HWY_INLINE VF vmin(VF x, VF y) { return VF{{min1(x.a[0], y.a[0]), min1(x.a[1], y.a[1])}}; }
 HWY_INLINE VF vmax(VF x, VF y) { return VF{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}; }
+HWY_INLINE bool allAtMost(VF x, VF bound) { return x.a[0] <= bound.a[0] && x.a[1] <= bound.a[1]; }
 
 HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
   return VF{{double((src[0] >> shift) & 0xFFu), double((src[1] >> shift) & 0xFFu)}};
@@ -277,25 +279,29 @@ void blockMeans(const double* sums, double divisor, bool twice, double* means) {
 }
 
 // Per lane, with the value b of the block's own pixels in the channel at `shift`:
-//   variance = deviations / divisor (twice when `twice`),
-//   gain = maxGain if maxGain < scale / sqrt(variance), else scale / sqrt(variance),
+//   gain = maxGain if maxGain < scale / sqrt(variance), else scale / sqrt(variance), where
+//          variance = deviations / divisor (twice when `twice`); a vector whose lanes'
+//          deviations are all at most `cappedUpTo` takes maxGain without dividing;
 //   value = ((b - mean) × gain + mean) limited to 0-255 (still to be truncated).
-// A lane whose variance is 0 gets an infinite or NaN gain and a value that the caller
+// A lane whose deviations are 0 gets an infinite or NaN gain and a value that the caller
 // does not use.
 template <int kVectors>
 void blockFinish(const Argb* centre, unsigned shift, const double* means,
                  const double* deviations, double divisor, bool twice, double scale,
-                 double maxGain, double* variances, double* gains, double* values) {
+                 double maxGain, double cappedUpTo, double* gains, double* values) {
   const int32_t lanes = doubleLanes();
-  const VF d = vset1(divisor), s = vset1(scale), cap = vset1(maxGain);
+  const VF d = vset1(divisor), s = vset1(scale), cap = vset1(maxGain), capped = vset1(cappedUpTo);
   const VF zero = vzero(), top = vset1(255.0);
   for (int v = 0; v < kVectors; ++v) {
-    VF variance = vdiv(vload(deviations + v * lanes), d);
-    if (twice) variance = vdiv(variance, d);
-    const VF gain = vmin(cap, vdiv(s, vsqrt(variance)));
+    const VF deviation = vload(deviations + v * lanes);
+    VF gain = cap;
+    if (!allAtMost(deviation, capped)) {
+      VF variance = vdiv(deviation, d);
+      if (twice) variance = vdiv(variance, d);
+      gain = vmin(cap, vdiv(s, vsqrt(variance)));
+    }
     const VF mean = vload(means + v * lanes);
     const VF x = vadd(vmul(vsub(widenVector(centre + v * lanes, shift), mean), gain), mean);
-    vstore(variances + v * lanes, variance);
     vstore(gains + v * lanes, gain);
     vstore(values + v * lanes, vmin(vmax(x, zero), top));
   }
