@@ -266,11 +266,43 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
   BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
 }
 
+// fl(x / n) for an odd integer n below 2^26, from r = fl(1 / n), without a division.
+// q0 = x × r lies within two ulps of x / n. Its residual x - q0 × n is exact: q0 splits
+// into two halves of 26 bits (Veltkamp), each product with n is exact, and each difference
+// is a multiple of q0's ulp below 2^53 of them. q0 + fl(residual × r) is then within
+// ulp × 2^-50 of x / n, while x / n (n odd) is never a midpoint between two doubles and
+// lies at least ulp / (4n) from one, so both round to the same double.
+HWY_INLINE VF quotientByOddInteger(VF x, VF n, VF r) {
+  const VF q0 = vmul(x, r);
+  const VF c = vmul(q0, vset1(134217729.0));  // 2^27 + 1
+  const VF high = vsub(c, vsub(c, q0));
+  const VF low = vsub(q0, high);
+  const VF residual = vsub(vsub(x, vmul(high, n)), vmul(low, n));
+  return vadd(q0, vmul(residual, r));
+}
+
+// A window's pixel count, for which quotientByOddInteger holds: the side is odd, so is its
+// square; below 2^26 for sides up to 8191.
+HWY_INLINE bool isSmallOddCount(double divisor) {
+  if (!(divisor >= 1.0 && divisor < 67108864.0)) return false;
+  const int64_t count = int64_t(divisor);
+  return double(count) == divisor && (count & 1) == 1;
+}
+
 // means[l] = sums[l] / divisor, divided a second time when `twice` (the text statistics).
 template <int kVectors>
 void blockMeans(const double* sums, double divisor, bool twice, double* means) {
   const int32_t lanes = doubleLanes();
   const VF d = vset1(divisor);
+  if (isSmallOddCount(divisor)) {
+    const VF r = vset1(1.0 / divisor);
+    for (int v = 0; v < kVectors; ++v) {
+      VF m = quotientByOddInteger(vload(sums + v * lanes), d, r);
+      if (twice) m = quotientByOddInteger(m, d, r);
+      vstore(means + v * lanes, m);
+    }
+    return;
+  }
   for (int v = 0; v < kVectors; ++v) {
     VF m = vdiv(vload(sums + v * lanes), d);
     if (twice) m = vdiv(m, d);

@@ -519,6 +519,28 @@ TEST_P(EnhanceKernels, BlockKernelsGiveTheWindowStatisticsBitForBit) {
   }
 }
 
+// The means come from window sums, integers from 0 to 255 × the pixel count: every one of
+// them for the small windows (divided once and twice, as both statistics do), a sample for
+// larger ones, and pixel counts that are even or too large for the division-free form.
+TEST_P(EnhanceKernels, MeansAreTheQuotientsOfEveryWindowSum) {
+  const bmp::enhance::BlockKernel& k = kernels.wide;
+  for (const double divisor : {1.0, 9.0, 25.0, 49.0, 81.0, 121.0, 169.0, 441.0, 1681.0, 40401.0,
+                               67092025.0, 2.0, 120.0, 307200.0}) {
+    const double top = 255.0 * divisor;
+    const double step = divisor <= 441.0 ? 1.0 : std::floor(top / 200003.0) + 1.0;
+    double sums[bmp::enhance::kMaxBlock], once[bmp::enhance::kMaxBlock], twice[bmp::enhance::kMaxBlock];
+    for (double first = 0.0; first <= top; first += step * k.width) {
+      for (int32_t l = 0; l < k.width; ++l) sums[l] = std::min(first + step * l, top);
+      k.means(sums, divisor, false, once);
+      k.means(sums, divisor, true, twice);
+      for (int32_t l = 0; l < k.width; ++l) {
+        ASSERT_TRUE(sameBits(once[l], sums[l] / divisor)) << sums[l] << " / " << divisor;
+        ASSERT_TRUE(sameBits(twice[l], sums[l] / divisor / divisor)) << sums[l] << " / " << divisor;
+      }
+    }
+  }
+}
+
 // The bound below which the gain is capped, on both sides of it: every deviation sum up
 // to the bound gives a capped gain through the full chain, and the bound is close to
 // where the gain stops being capped.
