@@ -111,8 +111,10 @@ HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n
 
 // Vectors per wide block: enough independent sums to hide the additions' latency. The
 // 512-bit target needs half as many for the same 32 pixels (and a block that wide would
-// no longer let the text strips' ring fit).
-#if HWY_TARGET == HWY_AVX3
+// no longer let the text strips' ring fit). Without double lanes, eight pairs of
+// accumulators and their means would take all 32 of the FPU's double registers and the
+// compiler would shuffle them with moves on every step; four pairs leave room.
+#if HWY_TARGET == HWY_AVX3 || !HWY_HAVE_FLOAT64
 constexpr int kWide = 4;
 #else
 constexpr int kWide = 8;
@@ -272,16 +274,61 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
 // is a multiple of q0's ulp below 2^53 of them. q0 + fl(residual × r) is then within
 // ulp × 2^-50 of x / n, while x / n (n odd) is never a midpoint between two doubles and
 // lies at least ulp / (4n) from one, so both round to the same double.
-HWY_INLINE VF quotientByOddInteger(VF x, VF n, VF r) {
-  const VF q0 = vmul(x, r);
-  const VF c = vmul(q0, vset1(134217729.0));  // 2^27 + 1
-  const VF high = vsub(c, vsub(c, q0));
-  const VF low = vsub(q0, high);
-  const VF residual = vsub(vsub(x, vmul(high, n)), vmul(low, n));
-  return vadd(q0, vmul(residual, r));
+// Each step runs over all of a block's vectors before the next, so that an in-order core
+// has independent work while a step's result is on its way.
+#define BMP_QUOTIENT_START(v)                                                       \
+  [[maybe_unused]] VF x##v = vzero(), q##v = vzero(), h##v = vzero(), l##v = vzero(); \
+  if constexpr (kVectors > v) x##v = vload(sums + v * lanes);
+#define BMP_QUOTIENT_ESTIMATE(v) \
+  if constexpr (kVectors > v) q##v = vmul(x##v, r), h##v = vmul(q##v, splitter);
+#define BMP_QUOTIENT_SPLIT_1(v) \
+  if constexpr (kVectors > v) l##v = vsub(h##v, q##v);
+#define BMP_QUOTIENT_SPLIT_2(v) \
+  if constexpr (kVectors > v) h##v = vsub(h##v, l##v);
+#define BMP_QUOTIENT_SPLIT_3(v) \
+  if constexpr (kVectors > v) l##v = vsub(q##v, h##v);
+#define BMP_QUOTIENT_RESIDUAL(v) \
+  if constexpr (kVectors > v) x##v = vsub(vsub(x##v, vmul(h##v, d)), vmul(l##v, d));
+#define BMP_QUOTIENT_CORRECT(v) \
+  if constexpr (kVectors > v) x##v = vadd(q##v, vmul(x##v, r));
+#define BMP_QUOTIENT_STORE(v) \
+  if constexpr (kVectors > v) vstore(means + v * lanes, x##v);
+#define BMP_QUOTIENT_EACH(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
+#define BMP_QUOTIENT_DIVIDE                     \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_ESTIMATE)      \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_1)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_2)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_3)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_RESIDUAL)      \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_CORRECT)
+
+template <int kVectors>
+HWY_INLINE void quotientsByOddInteger(const double* sums, double divisor, bool twice,
+                                      double* means) {
+  static_assert(kVectors >= 1 && kVectors <= 8, "eight named vectors at most");
+  const int32_t lanes = doubleLanes();
+  const VF d = vset1(divisor), r = vset1(1.0 / divisor);
+  const VF splitter = vset1(134217729.0);  // 2^27 + 1
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_START)
+  BMP_QUOTIENT_DIVIDE
+  if (twice) {
+    BMP_QUOTIENT_DIVIDE
+  }
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_STORE)
 }
 
-// A window's pixel count, for which quotientByOddInteger holds: the side is odd, so is its
+#undef BMP_QUOTIENT_START
+#undef BMP_QUOTIENT_ESTIMATE
+#undef BMP_QUOTIENT_SPLIT_1
+#undef BMP_QUOTIENT_SPLIT_2
+#undef BMP_QUOTIENT_SPLIT_3
+#undef BMP_QUOTIENT_RESIDUAL
+#undef BMP_QUOTIENT_CORRECT
+#undef BMP_QUOTIENT_STORE
+#undef BMP_QUOTIENT_EACH
+#undef BMP_QUOTIENT_DIVIDE
+
+// A window's pixel count, for which quotientsByOddInteger holds: the side is odd, so is its
 // square; below 2^26 for sides up to 8191.
 HWY_INLINE bool isSmallOddCount(double divisor) {
   if (!(divisor >= 1.0 && divisor < 67108864.0)) return false;
@@ -295,12 +342,7 @@ void blockMeans(const double* sums, double divisor, bool twice, double* means) {
   const int32_t lanes = doubleLanes();
   const VF d = vset1(divisor);
   if (isSmallOddCount(divisor)) {
-    const VF r = vset1(1.0 / divisor);
-    for (int v = 0; v < kVectors; ++v) {
-      VF m = quotientByOddInteger(vload(sums + v * lanes), d, r);
-      if (twice) m = quotientByOddInteger(m, d, r);
-      vstore(means + v * lanes, m);
-    }
+    quotientsByOddInteger<kVectors>(sums, divisor, twice, means);
     return;
   }
   for (int v = 0; v < kVectors; ++v) {
