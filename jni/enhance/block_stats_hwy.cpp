@@ -28,6 +28,20 @@ namespace enhance {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// The deviation loops load a block's vectors from consecutive addresses, which the
+// compilers fuse into pair loads of q registers on arm64 (x86 has no such instruction);
+// Cortex-A55 issues a q pair over several cycles (so LLVM's model has it) but two single
+// loads in two. Each widened row there also goes into a copy this many doubles further
+// on, beyond a pair load's reach, and the odd vectors read the copy, so that no two loads
+// can be paired. widenRow<kCopy> writes both, the copy kCopy doubles further on.
+#if HWY_ARCH_ARM_A64 && HWY_TARGET == HWY_NEON
+constexpr bool kSplitPairs = true;
+#else
+constexpr bool kSplitPairs = false;
+#endif
+constexpr int32_t kPairReach = 128;  // doubles: beyond the 1008 bytes of a q pair's offset
+
+
 // ---------------------------------------------------------------- double lanes
 
 #if HWY_HAVE_FLOAT64
@@ -58,8 +72,14 @@ HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
 
 // dst[c] = the channel at `shift` of src[c], as a double. Where it can, one full vector
 // of words at a time, its halves widened to two vectors of doubles.
+template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  static_assert(kCopy == 0 || kCopy >= kPairReach, "a copy out of a pair load's reach");
   const int32_t lanes = doubleLanes();
+  const auto put = [&](int32_t c, VF v) {
+    vstore(dst + c, v);
+    if constexpr (kCopy != 0) vstore(dst + kCopy + c, v);
+  };
   int32_t c = 0;
 #if HWY_TARGET != HWY_SCALAR  // one lane: no halves
   const hn::Repartition<uint32_t, DF> du;  // twice the lanes of DF
@@ -68,14 +88,17 @@ HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n
   const auto mask = hn::Set(du, 0xFFu);
   for (; n - c >= 2 * lanes; c += 2 * lanes) {
     const auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
-    vstore(dst + c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
-    vstore(dst + c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, channel))));
+    put(c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
+    put(c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, channel))));
   }
 #endif
-  for (; n - c >= lanes; c += lanes) vstore(dst + c, widenVector(src + c, shift));
+  for (; n - c >= lanes; c += lanes) put(c, widenVector(src + c, shift));
   // Counted down: written as c < n, GCC for 32-bit x86 loses the bound once this is
   // inlined and rejects the loop (-Waggressive-loop-optimizations).
-  for (int32_t rest = n - c; rest > 0; --rest, ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) {
+    dst[c] = double((src[c] >> shift) & 0xFFu);
+    if constexpr (kCopy != 0) dst[kCopy + c] = dst[c];
+  }
 }
 
 #else  // no double lanes: two plain doubles
@@ -103,8 +126,21 @@ HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
   return VF{{double((src[0] >> shift) & 0xFFu), double((src[1] >> shift) & 0xFFu)}};
 }
 
+// Here an integer becomes a double only in the FPU, one at a time, through a move across
+// and a conversion; a row's values take the doubles of the 256 channel values from a
+// table instead, a load and a store each.
+struct ChannelDoubles {
+  double of[256];
+  constexpr ChannelDoubles() : of() {
+    for (int i = 0; i < 256; ++i) of[i] = double(i);
+  }
+};
+constexpr ChannelDoubles kChannelDoubles{};
+
+template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+  static_assert(kCopy == 0, "no pair loads without double lanes");
+  for (int32_t c = 0; c < n; ++c) dst[c] = kChannelDoubles.of[(src[c] >> shift) & 0xFFu];
 }
 
 #endif  // HWY_HAVE_FLOAT64
@@ -222,10 +258,12 @@ void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift
   [[maybe_unused]] VF mean##v = vzero(), acc##v = vzero(); \
   if constexpr (kVectors > v) mean##v = vload(means + v * lanes);
 // One column k of a window row: `values` holds the row, widened.
-#define BMP_ENHANCE_ACCUMULATE(v)                                \
-  if constexpr (kVectors > v) {                                  \
-    const VF d##v = vsub(vload(values + k + v * lanes), mean##v); \
-    acc##v = vadd(acc##v, vmul(d##v, d##v));                     \
+// Odd vectors read the row's copy (kCopy doubles on; none when 0), even ones the row.
+#define BMP_ENHANCE_ACCUMULATE(v)                                                      \
+  if constexpr (kVectors > v) {                                                        \
+    const double* from = (v & 1) != 0 ? values + kCopy : values;                           \
+    const VF d##v = vsub(vload(from + k + v * lanes), mean##v);                         \
+    acc##v = vadd(acc##v, vmul(d##v, d##v));                                           \
   }
 #define BMP_ENHANCE_STORE(v) \
   if constexpr (kVectors > v) vstore(deviations + v * lanes, acc##v);
@@ -240,19 +278,21 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
   const int32_t lanes = doubleLanes();
   const int32_t block = lanes * kVectors;
   const int32_t chunk = kSegment - block + 1;
-  double buffers[2][kSegment];
+  // Rows 2 and 3 are the copies of rows 0 and 1.
+  constexpr int32_t kCopy = kSplitPairs ? 2 * kSegment : 0;
+  double buffers[kSplitPairs ? 4 : 2][kSegment];
   BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
   const int32_t chunks = (side - 1) / chunk + 1;
   const int32_t pieces = side * chunks;  // at most about 2^16 × 2^7
   const int32_t lastWidth = side - (chunks - 1) * chunk;
-  widenRow(topLeft, shift, buffers[0], (chunks == 1 ? side : chunk) + block - 1);
+  widenRow<kCopy>(topLeft, shift, buffers[0], (chunks == 1 ? side : chunk) + block - 1);
   for (int32_t p = 0, r = 0, c = 0; p < pieces; ++p) {
     const int32_t n = c == chunks - 1 ? lastWidth : chunk;
     if (pieces - p > 1) {
       const int32_t r1 = c == chunks - 1 ? r + 1 : r, c1 = c == chunks - 1 ? 0 : c + 1;
       const int32_t n1 = c1 == chunks - 1 ? lastWidth : chunk;
-      widenRow(topLeft + size_t(r1) * size_t(stride) + size_t(c1) * size_t(chunk), shift,
-               buffers[(p + 1) & 1], n1 + block - 1);
+      widenRow<kCopy>(topLeft + size_t(r1) * size_t(stride) + size_t(c1) * size_t(chunk),
+                      shift, buffers[(p + 1) & 1], n1 + block - 1);
     }
     const double* values = buffers[p & 1];
     for (int32_t k = 0; k < n; ++k) {
@@ -398,14 +438,15 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
   const int32_t side = 2 * radius + 1;
   const int32_t span = side + block - 1;
   const double n = double(side * side);
-  double ring[kRingValues];
+  constexpr int32_t kCopy = kSplitPairs ? kRingValues : 0;  // the ring's copy follows it
+  double ring[kSplitPairs ? 2 * kRingValues : kRingValues];
   uint32_t columns[kRingSpan];
   // Image row y lives in ring row y mod side.
   const Argb* left = pixels + size_t(j0 - radius);
   const int32_t top = rowFirst - radius;
   for (int32_t t = 0; t < side; ++t) {
     const Argb* src = left + size_t(top + t) * size_t(width);
-    widenRow(src, 0, ring + size_t((top + t) % side) * size_t(span), span);
+    widenRow<kCopy>(src, 0, ring + size_t((top + t) % side) * size_t(span), span);
     if (t == 0) {
       channelColumns<false>(src, 0, columns, span);
     } else {
@@ -417,7 +458,7 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
       const Argb* enter = left + size_t(i + radius) * size_t(width);
       const Argb* leave = left + size_t(i - radius - 1) * size_t(width);
       moveColumns(enter, leave, columns, span);
-      widenRow(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
+      widenRow<kCopy>(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
     }
     double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
     windowSums(columns, side, block,
