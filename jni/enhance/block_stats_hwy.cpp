@@ -39,7 +39,7 @@ constexpr bool kSplitPairs = true;
 #else
 constexpr bool kSplitPairs = false;
 #endif
-constexpr int32_t kPairReach = 128;  // doubles: beyond the 1008 bytes of a q pair's offset
+[[maybe_unused]] constexpr int32_t kPairReach = 128;  // doubles: beyond the 1008 bytes of a q pair's offset
 
 
 // ---------------------------------------------------------------- double lanes
@@ -140,7 +140,15 @@ constexpr ChannelDoubles kChannelDoubles{};
 template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
   static_assert(kCopy == 0, "no pair loads without double lanes");
-  for (int32_t c = 0; c < n; ++c) dst[c] = kChannelDoubles.of[(src[c] >> shift) & 0xFFu];
+  const double* of = kChannelDoubles.of;
+  int32_t c = 0;
+  // Four at a time: the in-order core overlaps their address steps and loads.
+  for (; n - c >= 4; c += 4) {
+    const double a = of[(src[c] >> shift) & 0xFFu], b = of[(src[c + 1] >> shift) & 0xFFu];
+    const double e = of[(src[c + 2] >> shift) & 0xFFu], f = of[(src[c + 3] >> shift) & 0xFFu];
+    dst[c] = a, dst[c + 1] = b, dst[c + 2] = e, dst[c + 3] = f;
+  }
+  for (; c < n; ++c) dst[c] = of[(src[c] >> shift) & 0xFFu];
 }
 
 #endif  // HWY_HAVE_FLOAT64
