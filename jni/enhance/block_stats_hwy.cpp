@@ -29,12 +29,14 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // The deviation loops load a block's vectors from consecutive addresses, which the
-// compilers fuse into pair loads of q registers on arm64 (x86 has no such instruction);
-// Cortex-A55 issues a q pair over several cycles (so LLVM's model has it) but two single
-// loads in two. Each widened row there also goes into a copy this many doubles further
-// on, beyond a pair load's reach, and the odd vectors read the copy, so that no two loads
-// can be paired. widenRow<kCopy> writes both, the copy kCopy doubles further on.
-#if HWY_ARCH_ARM_A64 && HWY_TARGET == HWY_NEON
+// compilers fuse into pair loads of q registers on arm64 and into one load of all eight
+// double registers on armv7 (x86 has no such instructions). Cortex-A55 issues a q pair
+// over several cycles (so LLVM's model has it) but two single loads in two, and the
+// in-order Cortex-A7 waits for the whole multiple load before the first subtraction.
+// Each widened row there also goes into a copy kCopy doubles further on, beyond a pair
+// load's reach, and the odd vectors read the copy, so that no two vectors' loads can be
+// fused. widenRow<kCopy> writes both.
+#if HWY_TARGET == HWY_NEON
 constexpr bool kSplitPairs = true;
 #else
 constexpr bool kSplitPairs = false;
@@ -139,16 +141,20 @@ constexpr ChannelDoubles kChannelDoubles{};
 
 template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  static_assert(kCopy == 0, "no pair loads without double lanes");
+  static_assert(kCopy == 0 || kCopy >= kPairReach, "a copy out of a pair load's reach");
   const double* of = kChannelDoubles.of;
+  const auto put = [&](int32_t c, double v) {
+    dst[c] = v;
+    if constexpr (kCopy != 0) dst[kCopy + c] = v;
+  };
   int32_t c = 0;
   // Four at a time: the in-order core overlaps their address steps and loads.
   for (; n - c >= 4; c += 4) {
     const double a = of[(src[c] >> shift) & 0xFFu], b = of[(src[c + 1] >> shift) & 0xFFu];
     const double e = of[(src[c + 2] >> shift) & 0xFFu], f = of[(src[c + 3] >> shift) & 0xFFu];
-    dst[c] = a, dst[c + 1] = b, dst[c + 2] = e, dst[c + 3] = f;
+    put(c, a), put(c + 1, b), put(c + 2, e), put(c + 3, f);
   }
-  for (; c < n; ++c) dst[c] = of[(src[c] >> shift) & 0xFFu];
+  for (; c < n; ++c) put(c, of[(src[c] >> shift) & 0xFFu]);
 }
 
 #endif  // HWY_HAVE_FLOAT64
@@ -286,9 +292,12 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
   const int32_t lanes = doubleLanes();
   const int32_t block = lanes * kVectors;
   const int32_t chunk = kSegment - block + 1;
-  // Rows 2 and 3 are the copies of rows 0 and 1.
-  constexpr int32_t kCopy = kSplitPairs ? 2 * kSegment : 0;
-  double buffers[kSplitPairs ? 4 : 2][kSegment];
+  // Rows 2 and 3 are the copies of rows 0 and 1. Here every window row is widened for
+  // one block, so without double lanes (armv7, where widening is scalar) the copy would
+  // cost more than the fused loads.
+  constexpr bool kCopies = kSplitPairs && HWY_HAVE_FLOAT64;
+  constexpr int32_t kCopy = kCopies ? 2 * kSegment : 0;
+  double buffers[kCopies ? 4 : 2][kSegment];
   BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
   const int32_t chunks = (side - 1) / chunk + 1;
   const int32_t pieces = side * chunks;  // at most about 2^16 × 2^7
