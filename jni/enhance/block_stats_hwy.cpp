@@ -88,6 +88,17 @@ HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n
   const hn::Half<decltype(du)> dh;
   const hn::Rebind<int32_t, DF> di;
   const auto mask = hn::Set(du, 0xFFu);
+  // Two vectors of words a step: independent work for an in-order core while one
+  // vector's shift, widening and conversion pass down the pipeline.
+  for (; n - c >= 4 * lanes; c += 4 * lanes) {
+    const auto first = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
+    const auto second =
+        hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c + 2 * lanes), int(shift)), mask);
+    put(c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, first))));
+    put(c + 2 * lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, second))));
+    put(c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, first))));
+    put(c + 3 * lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, second))));
+  }
   for (; n - c >= 2 * lanes; c += 2 * lanes) {
     const auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
     put(c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
