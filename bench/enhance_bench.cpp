@@ -3,7 +3,8 @@
 // log lines per pixel: bmpjni_bench_quiet drops them, bmpjni_bench (run with 2>/dev/null)
 // hands them to the real liblog. The log rows show what those lines cost on their own:
 // one "%f" line through __android_log_print, the same text already formatted through
-// __android_log_write, and the "%f" formatting alone.
+// __android_log_write, the "%f" formatting alone, and the library's own way: its exact
+// formatter and __android_log_write, with and without the write.
 #include <android/log.h>
 
 #include <cctype>
@@ -13,6 +14,7 @@
 
 #include "bench_util.h"
 #include "enhance/enhance.h"
+#include "log_line.h"
 
 namespace {
 
@@ -80,6 +82,27 @@ void formatOnly(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// A new gain every line (the text is made each time, as for uncapped gains).
+void logLibraryLine(benchmark::State& state) {
+  double gain = double(kPhotoGain);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gain);
+    bmp::log::info(bmp::log::Line().text("ImageEnhance1 ").fixed6(gain));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void formatLibrary(benchmark::State& state) {
+  double gain = double(kPhotoGain);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gain);
+    bmp::log::Line line;
+    line.text("ImageEnhance1 ").fixed6(gain);
+    benchmark::DoNotOptimize(line.c_str());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 int registerAll() {
   for (const bool photo : {false, true}) {
     for (const bench::Size size : {bench::Size{640, 480}, bench::Size{1280, 720}}) {
@@ -104,6 +127,8 @@ int registerAll() {
   benchmark::RegisterBenchmark("enhance/log/print_f", logPrint);
   benchmark::RegisterBenchmark("enhance/log/write_formatted", logWrite);
   benchmark::RegisterBenchmark("enhance/log/format_only", formatOnly);
+  benchmark::RegisterBenchmark("enhance/log/library_line", logLibraryLine);
+  benchmark::RegisterBenchmark("enhance/log/library_format_only", formatLibrary);
   return 0;
 }
 

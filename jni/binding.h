@@ -8,13 +8,13 @@
 // ArrayFrame carries steps 3, 5 and 6, so that no path can forget a release.
 #pragma once
 
-#include <android/log.h>
 #include <jni.h>
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "export.h"
+#include "log_line.h"
 #include "pixel.h"
 #include "spans.h"
 
@@ -22,9 +22,6 @@
   extern "C" BMP_EXPORT JNIEXPORT ret JNICALL Java_cn_velquarn_app_imageStudio_BitmapJniUtil_##name
 
 namespace bmp::jni {
-
-// One line to the Android log, priority INFO, tag "JNI"; liblog's result is ignored.
-#define BMP_LOG_INFO(...) ((void)__android_log_print(ANDROID_LOG_INFO, "JNI", __VA_ARGS__))
 
 struct NamedArray {
   jarray array;

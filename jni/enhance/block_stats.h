@@ -8,6 +8,7 @@
 // text statistics, whose users log nothing and so may go column strip by column strip).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "enhance/enhance.h"
@@ -26,13 +27,41 @@ using BlockDeviations = void (*)(const Argb* topLeft, int32_t stride, int32_t si
 
 // means = sums / divisor, a second time when `twice`.
 using BlockMeans = void (*)(const double* sums, double divisor, bool twice, double* means);
-// variances = deviations / divisor (twice when `twice`); gains = the smaller of maxGain
-// and scale / sqrt(variance) as `maxGain < g ? maxGain : g` decides it; values = the
+// gains = the smaller of maxGain and scale / sqrt(variance) as `maxGain < g ? maxGain : g`
+// decides it, with variance = deviations / divisor (twice when `twice`); values = the
 // enhanced value ((own - mean) × gain + mean) limited to 0-255, still to be truncated.
-// `centre` is the block's first pixel.
+// `centre` is the block's first pixel. Lanes whose deviations are all at most
+// `cappedUpTo` (cappedDeviations) get maxGain without the division and the root. A lane
+// whose deviations are 0 gets a gain and a value that the caller does not use.
 using BlockFinish = void (*)(const Argb* centre, unsigned shift, const double* means,
                              const double* deviations, double divisor, bool twice, double scale,
-                             double maxGain, double* variances, double* gains, double* values);
+                             double maxGain, double cappedUpTo, double* gains, double* values);
+
+// The gain's chain, deviations -> variance -> root -> scale / root, is monotonic in the
+// deviations at every rounded step, so the deviations whose gain is capped (maxGain below
+// scale / root) form an interval from 0. Returns a bound inside it, checked with the chain
+// itself, or -1 when no positive bound is found. No window's deviations reach 2^48
+// (at most 2^31 values, each deviation below 256), the bound when every gain is capped.
+inline bool gainIsCapped(double deviations, double divisor, bool twice, double scale,
+                         double maxGain) {
+  double variance = deviations / divisor;
+  if (twice) variance = variance / divisor;
+  return maxGain < scale / std::sqrt(variance);
+}
+inline double cappedDeviations(double divisor, bool twice, double scale, double maxGain) {
+  constexpr double kAnyDeviations = 281474976710656.0;  // 2^48
+  if (gainIsCapped(kAnyDeviations, divisor, twice, scale, maxGain)) return kAnyDeviations;
+  if (!(maxGain > 0.0) || !(scale > 0.0)) return -1.0;
+  // Where scale / root meets maxGain, a little below; halved until the chain agrees.
+  const double root = scale / maxGain;
+  double bound = root * root * divisor * (twice ? divisor : 1.0) * (1.0 - 0x1p-20);
+  for (int tries = 0; tries < 64 && bound > 0.0; ++tries, bound *= 0.5) {
+    if (bound < kAnyDeviations && gainIsCapped(bound, divisor, twice, scale, maxGain)) {
+      return bound;
+    }
+  }
+  return -1.0;
+}
 
 // The text statistics (blue channel, divided by n twice) of the windows of the columns
 // [j0, j0 + width) in each of the rows [rowFirst, rowEnd), walked down the rows with the

@@ -28,6 +28,22 @@ namespace enhance {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// The deviation loops load a block's vectors from consecutive addresses, which the
+// compilers fuse into pair loads of q registers on arm64 and into one load of all eight
+// double registers on armv7 (x86 has no such instructions). Cortex-A55 issues a q pair
+// over several cycles (so LLVM's model has it) but two single loads in two, and the
+// in-order Cortex-A7 waits for the whole multiple load before the first subtraction.
+// Each widened row there also goes into a copy kCopy doubles further on, beyond a pair
+// load's reach, and the odd vectors read the copy, so that no two vectors' loads can be
+// fused. widenRow<kCopy> writes both.
+#if HWY_TARGET == HWY_NEON
+constexpr bool kSplitPairs = true;
+#else
+constexpr bool kSplitPairs = false;
+#endif
+[[maybe_unused]] constexpr int32_t kPairReach = 128;  // doubles: beyond the 1008 bytes of a q pair's offset
+
+
 // ---------------------------------------------------------------- double lanes
 
 #if HWY_HAVE_FLOAT64
@@ -46,6 +62,7 @@ HWY_INLINE VF vdiv(VF x, VF y) { return hn::Div(x, y); }
 HWY_INLINE VF vsqrt(VF x) { return hn::Sqrt(x); }
 HWY_INLINE VF vmin(VF x, VF y) { return hn::IfThenElse(hn::Lt(x, y), x, y); }
 HWY_INLINE VF vmax(VF x, VF y) { return hn::IfThenElse(hn::Gt(x, y), x, y); }
+HWY_INLINE bool allAtMost(VF x, VF bound) { return hn::AllTrue(DF(), hn::Le(x, bound)); }
 
 // The channel at `shift` of one vector's words, as doubles (exact: small integers).
 HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
@@ -57,24 +74,44 @@ HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
 
 // dst[c] = the channel at `shift` of src[c], as a double. Where it can, one full vector
 // of words at a time, its halves widened to two vectors of doubles.
+template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
+  static_assert(kCopy == 0 || kCopy >= kPairReach, "a copy out of a pair load's reach");
   const int32_t lanes = doubleLanes();
+  const auto put = [&](int32_t c, VF v) {
+    vstore(dst + c, v);
+    if constexpr (kCopy != 0) vstore(dst + kCopy + c, v);
+  };
   int32_t c = 0;
 #if HWY_TARGET != HWY_SCALAR  // one lane: no halves
   const hn::Repartition<uint32_t, DF> du;  // twice the lanes of DF
   const hn::Half<decltype(du)> dh;
   const hn::Rebind<int32_t, DF> di;
   const auto mask = hn::Set(du, 0xFFu);
+  // Two vectors of words a step: independent work for an in-order core while one
+  // vector's shift, widening and conversion pass down the pipeline.
+  for (; n - c >= 4 * lanes; c += 4 * lanes) {
+    const auto first = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
+    const auto second =
+        hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c + 2 * lanes), int(shift)), mask);
+    put(c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, first))));
+    put(c + 2 * lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, second))));
+    put(c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, first))));
+    put(c + 3 * lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, second))));
+  }
   for (; n - c >= 2 * lanes; c += 2 * lanes) {
     const auto channel = hn::And(hn::ShiftRightSame(hn::LoadU(du, src + c), int(shift)), mask);
-    vstore(dst + c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
-    vstore(dst + c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, channel))));
+    put(c, hn::PromoteTo(DF(), hn::BitCast(di, hn::LowerHalf(dh, channel))));
+    put(c + lanes, hn::PromoteTo(DF(), hn::BitCast(di, hn::UpperHalf(dh, channel))));
   }
 #endif
-  for (; n - c >= lanes; c += lanes) vstore(dst + c, widenVector(src + c, shift));
+  for (; n - c >= lanes; c += lanes) put(c, widenVector(src + c, shift));
   // Counted down: written as c < n, GCC for 32-bit x86 loses the bound once this is
   // inlined and rejects the loop (-Waggressive-loop-optimizations).
-  for (int32_t rest = n - c; rest > 0; --rest, ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+  for (int32_t rest = n - c; rest > 0; --rest, ++c) {
+    dst[c] = double((src[c] >> shift) & 0xFFu);
+    if constexpr (kCopy != 0) dst[kCopy + c] = dst[c];
+  }
 }
 
 #else  // no double lanes: two plain doubles
@@ -96,21 +133,49 @@ HWY_INLINE double min1(double x, double y) { return x < y ? x : y; }
 HWY_INLINE double max1(double x, double y) { return x > y ? x : y; }
 HWY_INLINE VF vmin(VF x, VF y) { return VF{{min1(x.a[0], y.a[0]), min1(x.a[1], y.a[1])}}; }
 HWY_INLINE VF vmax(VF x, VF y) { return VF{{max1(x.a[0], y.a[0]), max1(x.a[1], y.a[1])}}; }
+HWY_INLINE bool allAtMost(VF x, VF bound) { return x.a[0] <= bound.a[0] && x.a[1] <= bound.a[1]; }
 
 HWY_INLINE VF widenVector(const Argb* src, unsigned shift) {
   return VF{{double((src[0] >> shift) & 0xFFu), double((src[1] >> shift) & 0xFFu)}};
 }
 
+// Here an integer becomes a double only in the FPU, one at a time, through a move across
+// and a conversion; a row's values take the doubles of the 256 channel values from a
+// table instead, a load and a store each.
+struct ChannelDoubles {
+  double of[256];
+  constexpr ChannelDoubles() : of() {
+    for (int i = 0; i < 256; ++i) of[i] = double(i);
+  }
+};
+constexpr ChannelDoubles kChannelDoubles{};
+
+template <int32_t kCopy = 0>
 HWY_INLINE void widenRow(const Argb* src, unsigned shift, double* dst, int32_t n) {
-  for (int32_t c = 0; c < n; ++c) dst[c] = double((src[c] >> shift) & 0xFFu);
+  static_assert(kCopy == 0 || kCopy >= kPairReach, "a copy out of a pair load's reach");
+  const double* of = kChannelDoubles.of;
+  const auto put = [&](int32_t c, double v) {
+    dst[c] = v;
+    if constexpr (kCopy != 0) dst[kCopy + c] = v;
+  };
+  int32_t c = 0;
+  // Four at a time: the in-order core overlaps their address steps and loads.
+  for (; n - c >= 4; c += 4) {
+    const double a = of[(src[c] >> shift) & 0xFFu], b = of[(src[c + 1] >> shift) & 0xFFu];
+    const double e = of[(src[c + 2] >> shift) & 0xFFu], f = of[(src[c + 3] >> shift) & 0xFFu];
+    put(c, a), put(c + 1, b), put(c + 2, e), put(c + 3, f);
+  }
+  for (; c < n; ++c) put(c, of[(src[c] >> shift) & 0xFFu]);
 }
 
 #endif  // HWY_HAVE_FLOAT64
 
 // Vectors per wide block: enough independent sums to hide the additions' latency. The
 // 512-bit target needs half as many for the same 32 pixels (and a block that wide would
-// no longer let the text strips' ring fit).
-#if HWY_TARGET == HWY_AVX3
+// no longer let the text strips' ring fit). Without double lanes, eight pairs of
+// accumulators and their means would take all 32 of the FPU's double registers and the
+// compiler would shuffle them with moves on every step; four pairs leave room.
+#if HWY_TARGET == HWY_AVX3 || !HWY_HAVE_FLOAT64
 constexpr int kWide = 4;
 #else
 constexpr int kWide = 8;
@@ -218,10 +283,12 @@ void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift
   [[maybe_unused]] VF mean##v = vzero(), acc##v = vzero(); \
   if constexpr (kVectors > v) mean##v = vload(means + v * lanes);
 // One column k of a window row: `values` holds the row, widened.
-#define BMP_ENHANCE_ACCUMULATE(v)                                \
-  if constexpr (kVectors > v) {                                  \
-    const VF d##v = vsub(vload(values + k + v * lanes), mean##v); \
-    acc##v = vadd(acc##v, vmul(d##v, d##v));                     \
+// Odd vectors read the row's copy (kCopy doubles on; none when 0), even ones the row.
+#define BMP_ENHANCE_ACCUMULATE(v)                                                      \
+  if constexpr (kVectors > v) {                                                        \
+    const double* from = (v & 1) != 0 ? values + kCopy : values;                           \
+    const VF d##v = vsub(vload(from + k + v * lanes), mean##v);                         \
+    acc##v = vadd(acc##v, vmul(d##v, d##v));                                           \
   }
 #define BMP_ENHANCE_STORE(v) \
   if constexpr (kVectors > v) vstore(deviations + v * lanes, acc##v);
@@ -236,19 +303,24 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
   const int32_t lanes = doubleLanes();
   const int32_t block = lanes * kVectors;
   const int32_t chunk = kSegment - block + 1;
-  double buffers[2][kSegment];
+  // Rows 2 and 3 are the copies of rows 0 and 1. Here every window row is widened for
+  // one block, so without double lanes (armv7, where widening is scalar) the copy would
+  // cost more than the fused loads.
+  constexpr bool kCopies = kSplitPairs && HWY_HAVE_FLOAT64;
+  constexpr int32_t kCopy = kCopies ? 2 * kSegment : 0;
+  double buffers[kCopies ? 4 : 2][kSegment];
   BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
   const int32_t chunks = (side - 1) / chunk + 1;
   const int32_t pieces = side * chunks;  // at most about 2^16 × 2^7
   const int32_t lastWidth = side - (chunks - 1) * chunk;
-  widenRow(topLeft, shift, buffers[0], (chunks == 1 ? side : chunk) + block - 1);
+  widenRow<kCopy>(topLeft, shift, buffers[0], (chunks == 1 ? side : chunk) + block - 1);
   for (int32_t p = 0, r = 0, c = 0; p < pieces; ++p) {
     const int32_t n = c == chunks - 1 ? lastWidth : chunk;
     if (pieces - p > 1) {
       const int32_t r1 = c == chunks - 1 ? r + 1 : r, c1 = c == chunks - 1 ? 0 : c + 1;
       const int32_t n1 = c1 == chunks - 1 ? lastWidth : chunk;
-      widenRow(topLeft + size_t(r1) * size_t(stride) + size_t(c1) * size_t(chunk), shift,
-               buffers[(p + 1) & 1], n1 + block - 1);
+      widenRow<kCopy>(topLeft + size_t(r1) * size_t(stride) + size_t(c1) * size_t(chunk),
+                      shift, buffers[(p + 1) & 1], n1 + block - 1);
     }
     const double* values = buffers[p & 1];
     for (int32_t k = 0; k < n; ++k) {
@@ -264,11 +336,83 @@ void blockDeviations(const Argb* topLeft, int32_t stride, int32_t side, unsigned
   BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
 }
 
+// fl(x / n) for an odd integer n below 2^26, from r = fl(1 / n), without a division.
+// q0 = x × r lies within two ulps of x / n. Its residual x - q0 × n is exact: q0 splits
+// into two halves of 26 bits (Veltkamp), each product with n is exact, and each difference
+// is a multiple of q0's ulp below 2^53 of them. q0 + fl(residual × r) is then within
+// ulp × 2^-50 of x / n, while x / n (n odd) is never a midpoint between two doubles and
+// lies at least ulp / (4n) from one, so both round to the same double.
+// Each step runs over all of a block's vectors before the next, so that an in-order core
+// has independent work while a step's result is on its way.
+#define BMP_QUOTIENT_START(v)                                                       \
+  [[maybe_unused]] VF x##v = vzero(), q##v = vzero(), h##v = vzero(), l##v = vzero(); \
+  if constexpr (kVectors > v) x##v = vload(sums + v * lanes);
+#define BMP_QUOTIENT_ESTIMATE(v) \
+  if constexpr (kVectors > v) q##v = vmul(x##v, r), h##v = vmul(q##v, splitter);
+#define BMP_QUOTIENT_SPLIT_1(v) \
+  if constexpr (kVectors > v) l##v = vsub(h##v, q##v);
+#define BMP_QUOTIENT_SPLIT_2(v) \
+  if constexpr (kVectors > v) h##v = vsub(h##v, l##v);
+#define BMP_QUOTIENT_SPLIT_3(v) \
+  if constexpr (kVectors > v) l##v = vsub(q##v, h##v);
+#define BMP_QUOTIENT_RESIDUAL(v) \
+  if constexpr (kVectors > v) x##v = vsub(vsub(x##v, vmul(h##v, d)), vmul(l##v, d));
+#define BMP_QUOTIENT_CORRECT(v) \
+  if constexpr (kVectors > v) x##v = vadd(q##v, vmul(x##v, r));
+#define BMP_QUOTIENT_STORE(v) \
+  if constexpr (kVectors > v) vstore(means + v * lanes, x##v);
+#define BMP_QUOTIENT_EACH(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7)
+#define BMP_QUOTIENT_DIVIDE                     \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_ESTIMATE)      \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_1)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_2)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_SPLIT_3)       \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_RESIDUAL)      \
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_CORRECT)
+
+template <int kVectors>
+HWY_INLINE void quotientsByOddInteger(const double* sums, double divisor, bool twice,
+                                      double* means) {
+  static_assert(kVectors >= 1 && kVectors <= 8, "eight named vectors at most");
+  const int32_t lanes = doubleLanes();
+  const VF d = vset1(divisor), r = vset1(1.0 / divisor);
+  const VF splitter = vset1(134217729.0);  // 2^27 + 1
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_START)
+  BMP_QUOTIENT_DIVIDE
+  if (twice) {
+    BMP_QUOTIENT_DIVIDE
+  }
+  BMP_QUOTIENT_EACH(BMP_QUOTIENT_STORE)
+}
+
+#undef BMP_QUOTIENT_START
+#undef BMP_QUOTIENT_ESTIMATE
+#undef BMP_QUOTIENT_SPLIT_1
+#undef BMP_QUOTIENT_SPLIT_2
+#undef BMP_QUOTIENT_SPLIT_3
+#undef BMP_QUOTIENT_RESIDUAL
+#undef BMP_QUOTIENT_CORRECT
+#undef BMP_QUOTIENT_STORE
+#undef BMP_QUOTIENT_EACH
+#undef BMP_QUOTIENT_DIVIDE
+
+// A window's pixel count, for which quotientsByOddInteger holds: the side is odd, so is its
+// square; below 2^26 for sides up to 8191.
+HWY_INLINE bool isSmallOddCount(double divisor) {
+  if (!(divisor >= 1.0 && divisor < 67108864.0)) return false;
+  const int64_t count = int64_t(divisor);
+  return double(count) == divisor && (count & 1) == 1;
+}
+
 // means[l] = sums[l] / divisor, divided a second time when `twice` (the text statistics).
 template <int kVectors>
 void blockMeans(const double* sums, double divisor, bool twice, double* means) {
   const int32_t lanes = doubleLanes();
   const VF d = vset1(divisor);
+  if (isSmallOddCount(divisor)) {
+    quotientsByOddInteger<kVectors>(sums, divisor, twice, means);
+    return;
+  }
   for (int v = 0; v < kVectors; ++v) {
     VF m = vdiv(vload(sums + v * lanes), d);
     if (twice) m = vdiv(m, d);
@@ -277,25 +421,29 @@ void blockMeans(const double* sums, double divisor, bool twice, double* means) {
 }
 
 // Per lane, with the value b of the block's own pixels in the channel at `shift`:
-//   variance = deviations / divisor (twice when `twice`),
-//   gain = maxGain if maxGain < scale / sqrt(variance), else scale / sqrt(variance),
+//   gain = maxGain if maxGain < scale / sqrt(variance), else scale / sqrt(variance), where
+//          variance = deviations / divisor (twice when `twice`); a vector whose lanes'
+//          deviations are all at most `cappedUpTo` takes maxGain without dividing;
 //   value = ((b - mean) × gain + mean) limited to 0-255 (still to be truncated).
-// A lane whose variance is 0 gets an infinite or NaN gain and a value that the caller
+// A lane whose deviations are 0 gets an infinite or NaN gain and a value that the caller
 // does not use.
 template <int kVectors>
 void blockFinish(const Argb* centre, unsigned shift, const double* means,
                  const double* deviations, double divisor, bool twice, double scale,
-                 double maxGain, double* variances, double* gains, double* values) {
+                 double maxGain, double cappedUpTo, double* gains, double* values) {
   const int32_t lanes = doubleLanes();
-  const VF d = vset1(divisor), s = vset1(scale), cap = vset1(maxGain);
+  const VF d = vset1(divisor), s = vset1(scale), cap = vset1(maxGain), capped = vset1(cappedUpTo);
   const VF zero = vzero(), top = vset1(255.0);
   for (int v = 0; v < kVectors; ++v) {
-    VF variance = vdiv(vload(deviations + v * lanes), d);
-    if (twice) variance = vdiv(variance, d);
-    const VF gain = vmin(cap, vdiv(s, vsqrt(variance)));
+    const VF deviation = vload(deviations + v * lanes);
+    VF gain = cap;
+    if (!allAtMost(deviation, capped)) {
+      VF variance = vdiv(deviation, d);
+      if (twice) variance = vdiv(variance, d);
+      gain = vmin(cap, vdiv(s, vsqrt(variance)));
+    }
     const VF mean = vload(means + v * lanes);
     const VF x = vadd(vmul(vsub(widenVector(centre + v * lanes, shift), mean), gain), mean);
-    vstore(variances + v * lanes, variance);
     vstore(gains + v * lanes, gain);
     vstore(values + v * lanes, vmin(vmax(x, zero), top));
   }
@@ -318,14 +466,15 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
   const int32_t side = 2 * radius + 1;
   const int32_t span = side + block - 1;
   const double n = double(side * side);
-  double ring[kRingValues];
+  constexpr int32_t kCopy = kSplitPairs ? kRingValues : 0;  // the ring's copy follows it
+  double ring[kSplitPairs ? 2 * kRingValues : kRingValues];
   uint32_t columns[kRingSpan];
   // Image row y lives in ring row y mod side.
   const Argb* left = pixels + size_t(j0 - radius);
   const int32_t top = rowFirst - radius;
   for (int32_t t = 0; t < side; ++t) {
     const Argb* src = left + size_t(top + t) * size_t(width);
-    widenRow(src, 0, ring + size_t((top + t) % side) * size_t(span), span);
+    widenRow<kCopy>(src, 0, ring + size_t((top + t) % side) * size_t(span), span);
     if (t == 0) {
       channelColumns<false>(src, 0, columns, span);
     } else {
@@ -337,7 +486,7 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
       const Argb* enter = left + size_t(i + radius) * size_t(width);
       const Argb* leave = left + size_t(i - radius - 1) * size_t(width);
       moveColumns(enter, leave, columns, span);
-      widenRow(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
+      widenRow<kCopy>(enter, 0, ring + size_t((i + radius) % side) * size_t(span), span);
     }
     double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
     windowSums(columns, side, block,

@@ -1,13 +1,13 @@
 // ImageEnhance: each colour channel of a photograph pushed away from its window mean by a
 // gain that grows with the channel's variance over the whole picture, shrinks with its
 // spread inside the window and is capped by maxGain. Every gain used is logged.
-#include <android/log.h>
-
 #include <cmath>
+#include <cstring>
 
 #include "enhance/block_stats.h"
 #include "enhance/enhance.h"
 #include "enhance/window_math.h"
+#include "log_line.h"
 
 namespace bmp::enhance {
 
@@ -18,23 +18,40 @@ constexpr int kChannels = 3;
 constexpr int32_t kSelector[kChannels] = {0, 1, 2};
 constexpr unsigned kShift[kChannels] = {16, 8, 0};
 
-// One line to the Android log, priority INFO, tag "JNI"; liblog's result is ignored.
-void logGain(int channel, double gain) {
-  switch (channel) {
-    case 0: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance1 %f", gain); break;
-    case 1: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance2 %f", gain); break;
-    default: (void)__android_log_print(ANDROID_LOG_INFO, "JNI", "ImageEnhance3 %f", gain); break;
+// The per-channel lines "ImageEnhance1 %f" (red), 2 (green) and 3 (blue). Each channel's
+// text is made again only when its gain's bits change: capped gains, the common case,
+// repeat one text for pixel after pixel.
+class GainLines {
+ public:
+  void write(int channel, double gain) {
+    uint64_t bits;
+    std::memcpy(&bits, &gain, sizeof bits);
+    log::Line& line = lines_[channel];
+    if (!made_[channel] || bits != bits_[channel]) {
+      constexpr const char* kLabel[kChannels] = {"ImageEnhance1 ", "ImageEnhance2 ",
+                                                 "ImageEnhance3 "};
+      line.clear();
+      line.text(kLabel[channel]).fixed6(gain);
+      bits_[channel] = bits;
+      made_[channel] = true;
+    }
+    log::info(line);
   }
-}
+
+ private:
+  log::Line lines_[kChannels];
+  uint64_t bits_[kChannels] = {};
+  bool made_[kChannels] = {};
+};
 
 // The new value of one channel, logging the gain when the window is not flat.
 uint32_t channelValue(int channel, uint32_t v, double mean, double variance, double weight,
-                      double maxGain) {
+                      double maxGain, GainLines& lines) {
   if (variance == 0.0) return v;
   double gain = weight / std::sqrt(variance);
   if (maxGain < gain) gain = maxGain;
   const double t = (double(v) - mean) * gain + mean;
-  logGain(channel, gain);
+  lines.write(channel, gain);
   return clampToByte(t);
 }
 
@@ -78,7 +95,8 @@ Weights weightsFast(const Argb* pixels, int32_t width, int32_t height) {
 }
 
 void enhancePixelReference(const Argb* pixels, Argb* out, int32_t width, int32_t radius,
-                           const Weights& weights, double maxGain, int32_t y, int32_t x) {
+                           const Weights& weights, double maxGain, GainLines& lines, int32_t y,
+                           int32_t x) {
   const int32_t side = 2 * radius + 1;
   const WindowRect rect{x - radius, y - radius, side, side};
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels);
@@ -89,7 +107,7 @@ void enhancePixelReference(const Argb* pixels, Argb* out, int32_t width, int32_t
     const double mean = GetAvgOfImageEnhance(&rect, width, bytes, kSelector[c]);
     const double variance = GetVarianceOfImageEnhance(&rect, width, bytes, kSelector[c], mean);
     const uint32_t v = (p >> kShift[c]) & 0xFFu;
-    word |= channelValue(c, v, mean, variance, weights.w[c], maxGain) << kShift[c];
+    word |= channelValue(c, v, mean, variance, weights.w[c], maxGain, lines) << kShift[c];
   }
   out[at] = word;
 }
@@ -97,9 +115,10 @@ void enhancePixelReference(const Argb* pixels, Argb* out, int32_t width, int32_t
 void imageEnhanceReference(const Argb* pixels, Argb* out, int32_t width, int32_t height,
                            const Region& region, int32_t radius, double maxGain) {
   const Weights weights = weightsReference(pixels, width, height);
+  GainLines lines;
   for (int32_t y = region.first; y < region.rowEnd; ++y) {
     for (int32_t x = region.first; x < region.colEnd; ++x) {
-      enhancePixelReference(pixels, out, width, radius, weights, maxGain, y, x);
+      enhancePixelReference(pixels, out, width, radius, weights, maxGain, lines, y, x);
     }
   }
 }
@@ -110,21 +129,26 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
   const Weights weights = weightsFast(pixels, width, height);
   const int32_t side = 2 * radius + 1;
   const double area = double(side * side);
+  double capped[kChannels];
+  for (int c = 0; c < kChannels; ++c) {
+    capped[c] = cappedDeviations(area, false, weights.w[c], maxGain);
+  }
+  GainLines lines;
   for (int32_t y = region.first; y < region.rowEnd; ++y) {
     const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
     const size_t rowAt = size_t(y) * size_t(width);
     auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
-      double variances[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
+      double deviations[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
       double values[kChannels][kMaxBlock];
       const Argb* topLeft = windowRow + (x0 - radius);
       const Argb* centre = pixels + rowAt + size_t(x0);
       for (int c = 0; c < kChannels; ++c) {
-        double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+        double sums[kMaxBlock], means[kMaxBlock];
         k.sums(topLeft, width, side, kShift[c], sums);
         k.means(sums, area, false, means);
-        k.deviations(topLeft, width, side, kShift[c], means, deviations);
-        k.finish(centre, kShift[c], means, deviations, area, false, weights.w[c], maxGain,
-                 variances[c], gains[c], values[c]);
+        k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
+        k.finish(centre, kShift[c], means, deviations[c], area, false, weights.w[c], maxGain,
+                 capped[c], gains[c], values[c]);
       }
       // Pixel by pixel, so that the log lines keep their order.
       for (int32_t l = skip; l < k.width; ++l) {
@@ -132,8 +156,8 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
         Argb word = kOpaqueBlack;
         for (int c = 0; c < kChannels; ++c) {
           uint32_t v = (p >> kShift[c]) & 0xFFu;
-          if (variances[c][l] != 0.0) {
-            logGain(c, gains[c][l]);
+          if (deviations[c][l] != 0.0) {  // else a flat window: its variance is 0
+            lines.write(c, gains[c][l]);
             v = uint32_t(values[c][l]);
           }
           word |= v << kShift[c];
@@ -142,7 +166,7 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
       }
     };
     auto single = [&](int32_t x) {
-      enhancePixelReference(pixels, out, width, radius, weights, maxGain, y, x);
+      enhancePixelReference(pixels, out, width, radius, weights, maxGain, lines, y, x);
     };
     coverRow(kernels, region.first, region.colEnd, block, single);
   }

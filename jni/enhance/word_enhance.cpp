@@ -59,20 +59,21 @@ void wordEnhanceRows(const BlockKernels& kernels, const Argb* pixels, Argb* out,
                      const Region& region, int32_t radius, double maxGain) {
   const int32_t side = 2 * radius + 1;
   const double n = double(side * side);
+  const double capped = cappedDeviations(n, true, 150.0, maxGain);
   for (int32_t i = region.first; i < region.rowEnd; ++i) {
     const Argb* windowRow = pixels + size_t(i - radius) * size_t(width);
     const size_t rowAt = size_t(i) * size_t(width);
     auto block = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
       double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
-      double variances[kMaxBlock], gains[kMaxBlock], values[kMaxBlock];
+      double gains[kMaxBlock], values[kMaxBlock];
       const Argb* topLeft = windowRow + (j0 - radius);
       k.sums(topLeft, width, side, 0, sums);
       k.means(sums, n, true, means);
       k.deviations(topLeft, width, side, 0, means, deviations);
       k.finish(pixels + rowAt + size_t(j0), 0, means, deviations, n, true, 150.0, maxGain,
-               variances, gains, values);
+               capped, gains, values);
       for (int32_t l = skip; l < k.width; ++l) {
-        if (variances[l] == 0.0) continue;
+        if (deviations[l] == 0.0) continue;  // a flat window: its variance is 0
         out[rowAt + size_t(j0 + l)] = kOpaqueBlack + uint32_t(values[l]) * 0x010101u;
       }
     };
@@ -91,17 +92,17 @@ struct StripOutput {
   const Argb* pixels;
   Argb* out;
   int32_t width, j0, skip;
-  double n, maxGain;
+  double n, maxGain, capped;
 };
 
 void finishStripRow(void* context, int32_t i, const double* means, const double* deviations) {
   const StripOutput& s = *static_cast<const StripOutput*>(context);
-  double variances[kMaxBlock], gains[kMaxBlock], values[kMaxBlock];
+  double gains[kMaxBlock], values[kMaxBlock];
   const size_t rowAt = size_t(i) * size_t(s.width) + size_t(s.j0);
-  s.kernel->finish(s.pixels + rowAt, 0, means, deviations, s.n, true, 150.0, s.maxGain,
-                   variances, gains, values);
+  s.kernel->finish(s.pixels + rowAt, 0, means, deviations, s.n, true, 150.0, s.maxGain, s.capped,
+                   gains, values);
   for (int32_t l = s.skip; l < s.kernel->width; ++l) {
-    if (variances[l] == 0.0) continue;
+    if (deviations[l] == 0.0) continue;  // a flat window: its variance is 0
     s.out[rowAt + size_t(l)] = kOpaqueBlack + uint32_t(values[l]) * 0x010101u;
   }
 }
@@ -109,8 +110,10 @@ void finishStripRow(void* context, int32_t i, const double* means, const double*
 void wordEnhanceStrips(const BlockKernels& kernels, const Argb* pixels, Argb* out,
                        int32_t width, const Region& region, int32_t radius, double maxGain) {
   const int32_t side = 2 * radius + 1;
+  const double n = double(side * side);
+  const double capped = cappedDeviations(n, true, 150.0, maxGain);
   auto strip = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
-    StripOutput output{&k, pixels, out, width, j0, skip, double(side * side), maxGain};
+    StripOutput output{&k, pixels, out, width, j0, skip, n, maxGain, capped};
     k.textStrip(pixels, width, region.first, region.rowEnd, radius, j0, finishStripRow, &output);
   };
   auto single = [&](int32_t j) {

@@ -41,7 +41,7 @@ BMP_JNI_METHOD(jintArray, wordEnhance)(JNIEnv* env, jclass, jintArray pixels, ji
 BMP_JNI_METHOD(jintArray, ImageEnhance)(JNIEnv* env, jclass, jintArray pixels, jintArray outPixels,
                                         jint width, jint height, jint radius, jint maxGain) {
   using namespace bmp;
-  BMP_LOG_INFO("ImageEnhance  %d", int(maxGain));
+  log::info(log::Line().text("ImageEnhance  ").integer(maxGain));
   return jni::pixelsToOutMethod(env, pixels, outPixels, width, height,
                                 [&](const Argb* in, Argb* out) {
                                   enhance::imageEnhance(in, out, width, height, radius, maxGain);

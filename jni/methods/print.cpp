@@ -7,7 +7,7 @@
 
 BMP_JNI_METHOD(jintArray, doDither)(JNIEnv* env, jclass, jintArray pixels, jint width,
                                      jint height) {
-  BMP_LOG_INFO("  doDither %d %d", int(width), int(height));
+  bmp::log::info(bmp::log::Line().text("  doDither ").integer(width).text(" ").integer(height));
   return bmp::jni::inPlaceMethod(env, pixels, width, height,
                                  [](bmp::PixelBuffer p) { bmp::doDither(p); });
 }

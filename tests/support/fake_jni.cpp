@@ -352,26 +352,9 @@ void FakeVm::resetLogDigest() {
   logCount_ = 0;
 }
 
-// The formats of the library's lines hold only %d and %f.
-void FakeVm::digestLog(int priority, const char* tag, const char* format, va_list args) {
-  uint64_t h = mixed(logDigest_, uint32_t(priority));
-  h = mixedText(mixedText(h, tag), format);
-  for (const char* f = format; *f != 0; ++f) {
-    if (*f != '%') continue;
-    ++f;
-    if (*f == 'd') {
-      h = mixed(h, uint32_t(va_arg(args, int)));
-    } else if (*f == 'f') {
-      const double v = va_arg(args, double);
-      uint64_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      h = mixed(h, bits);
-    } else if (*f != '%') {
-      faults_.push_back(std::string("log format with an unexpected conversion: ") + format);
-      break;
-    }
-  }
-  logDigest_ = h;
+void FakeVm::digestLog(int priority, const char* tag, const char* text) {
+  const uint64_t h = mixed(logDigest_, uint32_t(priority));
+  logDigest_ = mixedText(mixedText(h, tag), text);
   ++logCount_;
 }
 
@@ -475,15 +458,21 @@ void FakeVm::recordLog(int priority, const char* tag, const std::string& text) {
 
 // Stand-ins for liblog's entry points, so that the library's log lines land in the
 // recording of the calling thread's fake VM.
-extern "C" int __android_log_vprint(int priority, const char* tag, const char* format, va_list args) {
-  if (fakejni::FakeVm* vm = fakejni::currentVm(); vm != nullptr && vm->digestsLogs()) {
-    vm->digestLog(priority, tag, format, args);
-    return 1;
+extern "C" int __android_log_write(int priority, const char* tag, const char* text) {
+  if (fakejni::FakeVm* vm = fakejni::currentVm()) {
+    if (vm->digestsLogs()) {
+      vm->digestLog(priority, tag, text);
+    } else {
+      vm->recordLog(priority, tag, text);
+    }
   }
+  return 1;
+}
+
+extern "C" int __android_log_vprint(int priority, const char* tag, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  if (fakejni::FakeVm* vm = fakejni::currentVm()) vm->recordLog(priority, tag, text);
-  return 1;
+  return __android_log_write(priority, tag, text);
 }
 
 extern "C" int __android_log_print(int priority, const char* tag, const char* format, ...) {

@@ -47,15 +47,14 @@ class FakeVm {
 
   // Limit runs: result arrays keep no elements, only the digest (ElementDigest) of what
   // Set*ArrayRegion copies into them, which must arrive in order; log lines are not
-  // formatted or kept but folded into logDigest() with their format and the raw bits
-  // of their arguments.
+  // kept but their text is folded into logDigest().
   void digestOnly(bool on) { digestOnly_ = on; }
   std::vector<uint64_t> resultDigest(jarray result);
   uint64_t logDigest() const { return logDigest_; }
   uint64_t logCount() const { return logCount_; }
   void resetLogDigest();
   bool digestsLogs() const { return digestOnly_; }
-  void digestLog(int priority, const char* tag, const char* format, va_list args);
+  void digestLog(int priority, const char* tag, const char* text);
   std::vector<int32_t> ints(jarray array) const;
   std::vector<int8_t> bytes(jarray array) const;
   std::string nameOf(jarray array) const;

@@ -488,29 +488,89 @@ TEST_P(EnhanceKernels, BlockKernelsGiveTheWindowStatisticsBitForBit) {
           const double divisor = double(side * side), scale = text ? 150.0 : 3000.0 + gain(rng);
           const double maxGain = gain(rng);
           double sums[bmp::enhance::kMaxBlock], means[bmp::enhance::kMaxBlock], devs[bmp::enhance::kMaxBlock];
-          double variances[bmp::enhance::kMaxBlock], gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
           k->sums(pixels.data() + x0, w, side, shift, sums);
           k->means(sums, divisor, text, means);
           k->deviations(pixels.data() + x0, w, side, shift, means, devs);
-          k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs, divisor,
-                    text, scale, maxGain, variances, gains, values);
-          for (int32_t l = 0; l < k->width; ++l) {
-            const WindowRect rect{x0 + l, 0, side, side};
-            const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
-                                     : GetAvgOfImageEnhance(&rect, w, bytes, selector);
-            const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
-                                         : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
-            ASSERT_TRUE(sameBits(means[l], mean)) << l;
-            ASSERT_TRUE(sameBits(variances[l], variance)) << l << " " << variances[l] << " " << variance;
-            if (variance == 0.0) continue;
-            const double uncapped = scale / std::sqrt(variance);
-            const double g = maxGain < uncapped ? maxGain : uncapped;
-            ASSERT_TRUE(sameBits(gains[l], g)) << l;
-            const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
-            ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
+          // The capped gains taken without dividing, and every gain through the division.
+          for (const double cappedUpTo : {bmp::enhance::cappedDeviations(divisor, text, scale, maxGain), -1.0}) {
+            double gains[bmp::enhance::kMaxBlock], values[bmp::enhance::kMaxBlock];
+            k->finish(pixels.data() + size_t(radius) * size_t(w) + size_t(x0 + radius), shift, means, devs,
+                      divisor, text, scale, maxGain, cappedUpTo, gains, values);
+            for (int32_t l = 0; l < k->width; ++l) {
+              const WindowRect rect{x0 + l, 0, side, side};
+              const double mean = text ? GetAvgOfWordEnhance(&rect, w, pixels.data())
+                                       : GetAvgOfImageEnhance(&rect, w, bytes, selector);
+              const double variance = text ? GetVarianceOfWordEnhance(&rect, w, pixels.data(), mean)
+                                           : GetVarianceOfImageEnhance(&rect, w, bytes, selector, mean);
+              ASSERT_TRUE(sameBits(means[l], mean)) << l;
+              const double ownVariance = text ? devs[l] / divisor / divisor : devs[l] / divisor;
+              ASSERT_TRUE(sameBits(ownVariance, variance)) << l << " " << ownVariance << " " << variance;
+              if (variance == 0.0) continue;
+              const double uncapped = scale / std::sqrt(variance);
+              const double g = maxGain < uncapped ? maxGain : uncapped;
+              ASSERT_TRUE(sameBits(gains[l], g)) << l << " bound " << cappedUpTo;
+              const uint32_t own = (pixels[size_t(radius) * size_t(w) + size_t(x0 + radius + l)] >> shift) & 0xFFu;
+              ASSERT_EQ(uint32_t(values[l]), bmp::enhance::clampToByte((double(own) - mean) * g + mean)) << l;
+            }
           }
         }
       }
+    }
+  }
+}
+
+// The means come from window sums, integers from 0 to 255 × the pixel count: every one of
+// them for the small windows (divided once and twice, as both statistics do), a sample for
+// larger ones, and pixel counts that are even or too large for the division-free form.
+TEST_P(EnhanceKernels, MeansAreTheQuotientsOfEveryWindowSum) {
+  const bmp::enhance::BlockKernel& k = kernels.wide;
+  for (const double divisor : {1.0, 9.0, 25.0, 49.0, 81.0, 121.0, 169.0, 441.0, 1681.0, 40401.0,
+                               67092025.0, 2.0, 120.0, 307200.0}) {
+    const double top = 255.0 * divisor;
+    const double step = divisor <= 441.0 ? 1.0 : std::floor(top / 200003.0) + 1.0;
+    double sums[bmp::enhance::kMaxBlock], once[bmp::enhance::kMaxBlock], twice[bmp::enhance::kMaxBlock];
+    for (double first = 0.0; first <= top; first += step * k.width) {
+      for (int32_t l = 0; l < k.width; ++l) sums[l] = std::min(first + step * l, top);
+      k.means(sums, divisor, false, once);
+      k.means(sums, divisor, true, twice);
+      for (int32_t l = 0; l < k.width; ++l) {
+        ASSERT_TRUE(sameBits(once[l], sums[l] / divisor)) << sums[l] << " / " << divisor;
+        ASSERT_TRUE(sameBits(twice[l], sums[l] / divisor / divisor)) << sums[l] << " / " << divisor;
+      }
+    }
+  }
+}
+
+// The bound below which the gain is capped, on both sides of it: every deviation sum up
+// to the bound gives a capped gain through the full chain, and the bound is close to
+// where the gain stops being capped.
+TEST(EnhanceGainCap, CappedDeviationsBoundTheCappedGains) {
+  struct Case {
+    double divisor;
+    bool twice;
+    double scale, maxGain;
+  };
+  const Case cases[] = {{121.0, true, 150.0, 3.0},     {9.0, true, 150.0, 2.0},
+                        {121.0, false, 585.9375, 2.0}, {121.0, false, 1.5e6, 1000.0},
+                        {441.0, false, 3.0e4, 0.5},     {25.0, false, 0.0, 3.0},
+                        {121.0, true, 150.0, 0.0},     {121.0, false, 4.0e5, -2.0},
+                        {2147395600.0, true, 150.0, 2147483647.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.divisor << " " << c.twice << " " << c.scale << " " << c.maxGain);
+    const double bound = bmp::enhance::cappedDeviations(c.divisor, c.twice, c.scale, c.maxGain);
+    auto capped = [&](double d) {
+      double variance = d / c.divisor;
+      if (c.twice) variance /= c.divisor;
+      return c.maxGain < c.scale / std::sqrt(variance);
+    };
+    if (bound < 0.0) {
+      EXPECT_FALSE(capped(1e-300));
+      continue;
+    }
+    EXPECT_TRUE(capped(bound));
+    for (double d = bound; d > 1e-300; d *= 0.999) ASSERT_TRUE(capped(d)) << d;
+    if (bound < 0x1p48) {
+      EXPECT_FALSE(capped(bound * (1.0 + 0x1p-18)));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@ jintArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_convertNegative(JNIEnv*
 jbyteArray Java_cn_velquarn_app_imageStudio_BitmapJniUtil_createRawMonochromeData(JNIEnv*, jclass, jbyteArray,
                                                                                 jint);
 int __android_log_print(int priority, const char* tag, const char* format, ...);
+int __android_log_write(int priority, const char* tag, const char* text);
 }
 
 namespace {
@@ -77,19 +79,30 @@ TEST(DigestOnly, ResultsKeepTheDigestOfWhatTheFrameCopies) {
   EXPECT_EQ(vm.resultDigest(packed), ElementDigest::of(expected.data(), expected.size(), 1));
 }
 
-TEST(DigestOnly, LogLinesByFormatAndArgumentBits) {
+// The library hands liblog finished text, so a line is digested by its text, however it
+// was written.
+TEST(DigestOnly, LogLinesByTheirText) {
   FakeVm vm;
   vm.digestOnly(true);
-  const auto digestOf = [&](double gain) {
+  const auto digestOf = [&](double gain, bool formatted) {
     vm.resetLogDigest();
     __android_log_print(4, "JNI", "ImageEnhance  %d", 3);
-    __android_log_print(4, "JNI", "ImageEnhance1 %f", gain);
+    if (formatted) {
+      char text[64];
+      std::snprintf(text, sizeof text, "ImageEnhance1 %f", gain);
+      __android_log_write(4, "JNI", text);
+    } else {
+      __android_log_print(4, "JNI", "ImageEnhance1 %f", gain);
+    }
     return vm.logDigest();
   };
-  const uint64_t first = digestOf(2.5);
+  const uint64_t first = digestOf(2.5, false);
   EXPECT_EQ(vm.logCount(), 2u);
-  EXPECT_EQ(digestOf(2.5), first);
-  EXPECT_NE(digestOf(2.5000000000000004), first);  // the same "%f" text, other bits
+  EXPECT_EQ(digestOf(2.5, false), first);
+  EXPECT_EQ(digestOf(2.5, true), first);
+  EXPECT_EQ(digestOf(2.5000000000000004, false), first);  // the same "%f" text
+  EXPECT_NE(digestOf(2.500001, true), first);
+  EXPECT_NE(digestOf(-2.5, false), first);
   EXPECT_TRUE(vm.logLines().empty());
   EXPECT_TRUE(vm.faults().empty());
 }
