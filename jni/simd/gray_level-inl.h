@@ -428,11 +428,17 @@ HWY_INLINE uint8x16x4_t GrayChannels(const uint8x16x4_t& c, uint8x16_t levels) {
   return uint8x16x4_t{{levels, levels, levels, c.val[3]}};
 }
 
-// The gray words of the run of 32 words at `at` from its two groups of channel bytes,
-// loaded before: the run's words are all read before any of its gray words is written, so
-// the target may be the source.
-HWY_INLINE void GrayRunOfTwoGroups(const uint8x16x4_t& first, const uint8x16x4_t& second, const Argb* source,
-                                   Argb* target, size_t at) {
+// The gray words of the group of 16 words at `at` from its channel bytes, loaded before
+// any of its gray words is written, so the target may be the source.
+HWY_INLINE void GrayGroup(const uint8x16x4_t& c, const Argb* source, Argb* target, size_t at) {
+  const SixteenQuotients s = QuotientsOfSixteen(c);
+  const uint8x16_t levels = HWY_LIKELY(!AnyZero(LeastRest(s))) ? s.q : ExactLevelsOfSixteen(c, s, source + at);
+  vst4q_u8(reinterpret_cast<uint8_t*>(target + at), GrayChannels(c, levels));
+}
+
+// The same for the two groups of the 32 words at `at`, both loaded first.
+HWY_INLINE void GrayPairOfGroups(const uint8x16x4_t& first, const uint8x16x4_t& second, const Argb* source,
+                                 Argb* target, size_t at) {
   uint8_t* to = reinterpret_cast<uint8_t*>(target + at);
   const SixteenQuotients a = QuotientsOfSixteen(first);
   const SixteenQuotients b = QuotientsOfSixteen(second);
@@ -447,14 +453,18 @@ HWY_INLINE void GrayRunOfTwoGroups(const uint8x16x4_t& first, const uint8x16x4_t
   }
 }
 
-// Whole runs of 32 words, two groups as independent chains for the in-order cores;
-// returns the words done.
-HWY_INLINE size_t GrayWordsInPairsOfGroups(const Argb* source, Argb* target, size_t count) {
+// Whole groups of 16 words; returns the words done. On arm64 two groups a step, as
+// independent chains for the in-order cores; armv7's 16 registers hold one group's bytes,
+// sums and constants without spilling, not two.
+HWY_INLINE size_t GrayWordsInGroups(const Argb* source, Argb* target, size_t count) {
   size_t i = 0;
+#if HWY_ARCH_ARM_A64
   for (; count - i >= 32; i += 32) {
     const uint8_t* from = reinterpret_cast<const uint8_t*>(source + i);
-    GrayRunOfTwoGroups(vld4q_u8(from), vld4q_u8(from + 64), source, target, i);
+    GrayPairOfGroups(vld4q_u8(from), vld4q_u8(from + 64), source, target, i);
   }
+#endif
+  for (; count - i >= 16; i += 16) GrayGroup(vld4q_u8(reinterpret_cast<const uint8_t*>(source + i)), source, target, i);
   return i;
 }
 
@@ -490,7 +500,7 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 // scalar formula.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
 #if HWY_TARGET == HWY_NEON
-  const size_t grouped = gray_detail::GrayWordsInPairsOfGroups(source, target, count);
+  const size_t grouped = gray_detail::GrayWordsInGroups(source, target, count);
   source += grouped;
   target += grouped;
   count -= grouped;

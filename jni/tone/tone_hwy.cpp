@@ -107,6 +107,7 @@ struct SingleOf {
   template <class D>
   HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> w) const { return singleWordsOf(d, w); }
 #if HWY_TARGET == HWY_NEON
+  static constexpr bool kPairsOfGroups = true;
   HWY_INLINE uint8x16_t whiteBytes(const uint8x16x4_t& c) const { return singleWhiteBytes(c); }
 #endif
 };
@@ -114,24 +115,31 @@ struct InkOf {
   template <class D>
   HWY_INLINE hn::Vec<D> operator()(D d, hn::Vec<D> w) const { return inkWordsOf(d, w); }
 #if HWY_TARGET == HWY_NEON
+  // Six weights and two groups' bytes and sums are more than armv7's 16 registers hold.
+  static constexpr bool kPairsOfGroups = HWY_ARCH_ARM_A64 != 0;
   HWY_INLINE uint8x16_t whiteBytes(const uint8x16x4_t& c) const { return inkWhiteBytes(c); }
 #endif
 };
 
-// NEON: two sixteen-word groups per step. Elsewhere (and for NEON's last words) four
-// independent vectors per step, then single vectors, then the linear loop.
+// NEON: sixteen-word groups, two a step where the registers hold them (kPairsOfGroups).
+// Elsewhere (and for NEON's last words) four independent vectors per step, then single
+// vectors, then the linear loop.
 template <class WordsOf>
 HWY_INLINE void thresholdLoop(Argb* pixels, size_t count, void (*linear)(Argb*, size_t)) {
   const hn::ScalableTag<uint32_t> d;
   const WordsOf wordsOf;
   const size_t lanes = hn::Lanes(d);
 #if HWY_TARGET == HWY_NEON
-  for (; count >= 32; count -= 32, pixels += 32) {
+  for (; WordsOf::kPairsOfGroups && count >= 32; count -= 32, pixels += 32) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(pixels);
     const uint8x16x4_t first = vld4q_u8(bytes);
     const uint8x16x4_t second = vld4q_u8(bytes + 64);
     vst4q_u8(bytes, thresholdChannels(wordsOf.whiteBytes(first)));
     vst4q_u8(bytes + 64, thresholdChannels(wordsOf.whiteBytes(second)));
+  }
+  for (; count >= 16; count -= 16, pixels += 16) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(pixels);
+    vst4q_u8(bytes, thresholdChannels(wordsOf.whiteBytes(vld4q_u8(bytes))));
   }
 #endif
   size_t i = simd::wordsBeforeAlignment(pixels, lanes, count);
