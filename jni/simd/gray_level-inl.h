@@ -446,8 +446,9 @@ HWY_INLINE void GrayPairOfGroups(const uint8x16x4_t& first, const uint8x16x4_t& 
     vst4q_u8(to, GrayChannels(first, a.q));
     vst4q_u8(to + 64, GrayChannels(second, b.q));
   } else {
-    const uint8x16_t levelsA = ExactLevelsOfSixteen(first, a, source + at);
-    const uint8x16_t levelsB = ExactLevelsOfSixteen(second, b, source + at + 16);
+    // Mostly one of the two has a whole quotient.
+    const uint8x16_t levelsA = AnyZero(LeastRest(a)) ? ExactLevelsOfSixteen(first, a, source + at) : a.q;
+    const uint8x16_t levelsB = AnyZero(LeastRest(b)) ? ExactLevelsOfSixteen(second, b, source + at + 16) : b.q;
     vst4q_u8(to, GrayChannels(first, levelsA));
     vst4q_u8(to + 64, GrayChannels(second, levelsB));
   }
