@@ -498,7 +498,8 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 // copy, so that only the short list of vectors to redo depends on the flags before it;
 // two vectors per step give in-order cores two independent chains. The words before the
 // first vector-aligned target word and the last words, fewer than a vector, take the
-// scalar formula.
+// scalar formula. NEON takes its sixteen-word groups first (above) and leaves this loop
+// the last fifteen words at most.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
 #if HWY_TARGET == HWY_NEON
   const size_t grouped = gray_detail::GrayWordsInGroups(source, target, count);
