@@ -334,7 +334,7 @@ namespace gray_detail {
 // NEON has widening byte multiply-adds and four-way structure loads and stores, which x86
 // lacks (it has pmaddubsw, used above): sixteen words are taken apart into their channel
 // bytes, N = 30 R + 59 G + 11 B is made in 16-bit lanes, its quotient by 100 narrowed
-// back to bytes and stored with the alpha bytes, a fifth of the instructions of the
+// back to bytes and stored with the alpha bytes, a quarter of the instructions of the
 // 32-bit lanes. `rest` is N - 100 q: zero in the lanes whose quotient is whole.
 struct SixteenQuotients {
   uint8x16_t q;
