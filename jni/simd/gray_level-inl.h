@@ -330,6 +330,151 @@ HWY_INLINE hn::Vec<D> GrayWords(D d, hn::Vec<D> w, hn::Vec<D> levels) {
 
 // ---- A run of words to gray words ---------------------------------------------------
 
+#if HWY_TARGET == HWY_NEON
+namespace gray_detail {
+
+// NEON has widening byte multiply-adds and four-way structure loads and stores, which x86
+// lacks (it has pmaddubsw, used above): sixteen words are taken apart into their channel
+// bytes, N = 30 R + 59 G + 11 B is made in 16-bit lanes, its quotient by 100 narrowed
+// back to bytes and stored with the alpha bytes, a quarter of the instructions of the
+// 32-bit lanes. `rest` is N - 100 q: zero in the lanes whose quotient is whole.
+struct SixteenQuotients {
+  uint8x16_t q;
+  uint16x8_t restLow, restHigh;
+};
+
+HWY_INLINE uint8x8_t HundredthBytes(uint16x8_t n) {
+  // floor(N * 20972 / 2^21) = N / 100 for every N <= 25500 (the error N * 0.48 / 2^21
+  // stays below 0.01); the doubling high multiply gives floor(N * 20972 / 2^15) and
+  // cannot saturate, as N * 20972 * 2 < 2^31.
+  const int16x8_t scaled = vqdmulhq_n_s16(vreinterpretq_s16_u16(n), 20972);
+  return vshrn_n_u16(vreinterpretq_u16_s16(scaled), 6);
+}
+
+// Channel bytes as LoadInterleaved4 gives them: val[0] blue, [1] green, [2] red, [3] alpha.
+HWY_INLINE SixteenQuotients QuotientsOfSixteen(const uint8x16x4_t& c) {
+  const uint8x8_t w11 = vdup_n_u8(11), w59 = vdup_n_u8(59), w30 = vdup_n_u8(30), w100 = vdup_n_u8(100);
+  uint16x8_t nLow = vmull_u8(vget_low_u8(c.val[0]), w11);
+  uint16x8_t nHigh = vmull_u8(vget_high_u8(c.val[0]), w11);
+  nLow = vmlal_u8(nLow, vget_low_u8(c.val[1]), w59);
+  nHigh = vmlal_u8(nHigh, vget_high_u8(c.val[1]), w59);
+  nLow = vmlal_u8(nLow, vget_low_u8(c.val[2]), w30);
+  nHigh = vmlal_u8(nHigh, vget_high_u8(c.val[2]), w30);
+  const uint8x8_t qLow = HundredthBytes(nLow), qHigh = HundredthBytes(nHigh);
+  return SixteenQuotients{vcombine_u8(qLow, qHigh), vmlsl_u8(nLow, qLow, w100), vmlsl_u8(nHigh, qHigh, w100)};
+}
+
+// The least rest of the groups' lanes, zero when any quotient is whole.
+HWY_INLINE uint16x8_t LeastRest(const SixteenQuotients& s) { return vminq_u16(s.restLow, s.restHigh); }
+
+HWY_INLINE bool AnyZero(uint16x8_t v) {
+#if HWY_ARCH_ARM_A64
+  return vminvq_u16(v) == 0;
+#else
+  const uint16x4_t half = vmin_u16(vget_low_u16(v), vget_high_u16(v));
+  const uint16x4_t pairs = vpmin_u16(half, half);
+  return vget_lane_u16(vpmin_u16(pairs, pairs), 0) == 0;
+#endif
+}
+
+// Four bits per byte lane of a mask, in one 64-bit word: its 16-bit pairs shifted right
+// by 4 and narrowed.
+HWY_INLINE uint64_t NibblesOf(uint8x16_t mask) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(mask), 4)), 0);
+}
+
+// 1 in the byte of each level q that falls below as a gray colour (kFallsBelowLow/High).
+HWY_INLINE uint8x16_t FallsBelowBytes(uint8x16_t q) {
+  const uint8x16_t low = vld1q_u8(gray_table::kFallsBelowLow);
+  const uint8x16_t high = vld1q_u8(gray_table::kFallsBelowHigh);
+  const uint8x16_t index = vshrq_n_u8(q, 3);
+  const uint8x16_t bitIndex = vandq_u8(q, vdupq_n_u8(7));
+  const uint8x16_t bitOfByte = vld1q_u8(gray_table::kBitOfByte);
+#if HWY_ARCH_ARM_A64
+  const uint8x16x2_t table = {{low, high}};
+  const uint8x16_t tableByte = vqtbl2q_u8(table, index);
+  const uint8x16_t bit = vqtbl1q_u8(bitOfByte, bitIndex);
+#else
+  const uint8x8x4_t table = {{vget_low_u8(low), vget_high_u8(low), vget_low_u8(high), vget_high_u8(high)}};
+  const uint8x16_t tableByte = vcombine_u8(vtbl4_u8(table, vget_low_u8(index)), vtbl4_u8(table, vget_high_u8(index)));
+  const uint8x8_t bits = vget_low_u8(bitOfByte);
+  const uint8x16_t bit = vcombine_u8(vtbl1_u8(bits, vget_low_u8(bitIndex)), vtbl1_u8(bits, vget_high_u8(bitIndex)));
+#endif
+  return vshrq_n_u8(vtstq_u8(tableByte, bit), 7);
+}
+
+// The exact levels of sixteen words whose quotients are not all fractional: gray colours
+// with a whole quotient lowered from the table, the other whole lanes (about one lane in
+// a hundred of a photo) by the double formula one at a time. `words` is still the source.
+HWY_INLINE uint8x16_t ExactLevelsOfSixteen(const uint8x16x4_t& c, const SixteenQuotients& s, const Argb* words) {
+  const uint16x8_t zero = vdupq_n_u16(0);
+  const uint8x16_t whole =
+      vcombine_u8(vmovn_u16(vceqq_u16(s.restLow, zero)), vmovn_u16(vceqq_u16(s.restHigh, zero)));
+  const uint8x16_t gray = vandq_u8(vceqq_u8(c.val[0], c.val[1]), vceqq_u8(c.val[1], c.val[2]));
+  const uint8x16_t grayWhole = vandq_u8(whole, gray);
+  uint8x16_t levels = s.q;
+  if (NibblesOf(grayWhole) != 0) levels = vsubq_u8(levels, vandq_u8(FallsBelowBytes(levels), grayWhole));
+  uint64_t lanes = NibblesOf(vbicq_u8(whole, gray));
+  if (lanes == 0) return levels;
+  HWY_ALIGN uint8_t exact[16];
+  vst1q_u8(exact, levels);
+  while (lanes != 0) {
+    const size_t lane = size_t(hwy::Num0BitsBelowLS1Bit_Nonzero64(lanes)) / 4;
+    exact[lane] = uint8_t(grayLevelOf(words[lane]));
+    lanes &= ~(uint64_t{0xF} << (lane * 4));
+  }
+  return vld1q_u8(exact);
+}
+
+HWY_INLINE uint8x16x4_t GrayChannels(const uint8x16x4_t& c, uint8x16_t levels) {
+  return uint8x16x4_t{{levels, levels, levels, c.val[3]}};
+}
+
+// The gray words of the group of 16 words at `at` from its channel bytes, loaded before
+// any of its gray words is written, so the target may be the source.
+HWY_INLINE void GrayGroup(const uint8x16x4_t& c, const Argb* source, Argb* target, size_t at) {
+  const SixteenQuotients s = QuotientsOfSixteen(c);
+  const uint8x16_t levels = HWY_LIKELY(!AnyZero(LeastRest(s))) ? s.q : ExactLevelsOfSixteen(c, s, source + at);
+  vst4q_u8(reinterpret_cast<uint8_t*>(target + at), GrayChannels(c, levels));
+}
+
+// The same for the two groups of the 32 words at `at`, both loaded first.
+HWY_INLINE void GrayPairOfGroups(const uint8x16x4_t& first, const uint8x16x4_t& second, const Argb* source,
+                                 Argb* target, size_t at) {
+  uint8_t* to = reinterpret_cast<uint8_t*>(target + at);
+  const SixteenQuotients a = QuotientsOfSixteen(first);
+  const SixteenQuotients b = QuotientsOfSixteen(second);
+  if (HWY_LIKELY(!AnyZero(vminq_u16(LeastRest(a), LeastRest(b))))) {
+    vst4q_u8(to, GrayChannels(first, a.q));
+    vst4q_u8(to + 64, GrayChannels(second, b.q));
+  } else {
+    // Mostly one of the two has a whole quotient.
+    const uint8x16_t levelsA = AnyZero(LeastRest(a)) ? ExactLevelsOfSixteen(first, a, source + at) : a.q;
+    const uint8x16_t levelsB = AnyZero(LeastRest(b)) ? ExactLevelsOfSixteen(second, b, source + at + 16) : b.q;
+    vst4q_u8(to, GrayChannels(first, levelsA));
+    vst4q_u8(to + 64, GrayChannels(second, levelsB));
+  }
+}
+
+// Whole groups of 16 words; returns the words done. On arm64 two groups a step, as
+// independent chains for the in-order cores; armv7's 16 registers hold one group's bytes,
+// sums and constants without spilling, not two.
+HWY_INLINE size_t GrayWordsInGroups(const Argb* source, Argb* target, size_t count) {
+  size_t i = 0;
+#if HWY_ARCH_ARM_A64
+  for (; count - i >= 32; i += 32) {
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(source + i);
+    GrayPairOfGroups(vld4q_u8(from), vld4q_u8(from + 64), source, target, i);
+  }
+#endif
+  for (; count - i >= 16; i += 16) GrayGroup(vld4q_u8(reinterpret_cast<const uint8_t*>(source + i)), source, target, i);
+  return i;
+}
+
+}  // namespace gray_detail
+#endif  // HWY_TARGET == HWY_NEON
+
+
 // Words per deferral chunk: 8 KB of kept words on the stack, whatever the vector length.
 constexpr size_t kGrayChunkWords = 2048;
 
@@ -355,8 +500,15 @@ HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t 
 // copy, so that only the short list of vectors to redo depends on the flags before it;
 // two vectors per step give in-order cores two independent chains. The words before the
 // first vector-aligned target word and the last words, fewer than a vector, take the
-// scalar formula.
+// scalar formula. NEON takes its sixteen-word groups first (above) and leaves this loop
+// the last fifteen words at most.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
+#if HWY_TARGET == HWY_NEON
+  const size_t grouped = gray_detail::GrayWordsInGroups(source, target, count);
+  source += grouped;
+  target += grouped;
+  count -= grouped;
+#endif
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN uint32_t kept[kGrayChunkWords];

@@ -1,6 +1,6 @@
 // The negative's vector form, compiled for every Highway target: whole vectors of
-// words XOR 0x00FFFFFF from the first vector-aligned word on, four vectors a step, then
-// the last few words one at a time.
+// words XOR 0x00FFFFFF from the first vector-aligned word on, eight or four vectors a
+// step, then the last few words one at a time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "tone/negative_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -19,8 +19,31 @@ void negativeWords(Argb* pixels, size_t count) {
   const auto mask = hn::Set(d, 0x00FFFFFFu);
   size_t i = simd::wordsBeforeAlignment(pixels, lanes, count);
   for (size_t h = 0; h < i; ++h) pixels[h] ^= 0x00FFFFFFu;
-  // Four independent vectors a step keep in-order cores issuing loads and stores back to
-  // back; count - i >= 4 * lanes, not i + 4 * lanes <= count: the sum could wrap near SIZE_MAX.
+  // Independent vectors a step keep in-order cores issuing loads and stores back to back:
+  // eight leave the A76 one loop branch per eight stores; armv7 keeps four, which GCC
+  // schedules better for the A7 there. count - i >= 8 * lanes, not i + 8 * lanes <= count:
+  // the sum could wrap near SIZE_MAX.
+#if !HWY_ARCH_ARM_V7
+  for (; count - i >= 8 * lanes; i += 8 * lanes) {
+    Argb* at = pixels + i;
+    const auto w0 = hn::LoadU(d, at);
+    const auto w1 = hn::LoadU(d, at + lanes);
+    const auto w2 = hn::LoadU(d, at + 2 * lanes);
+    const auto w3 = hn::LoadU(d, at + 3 * lanes);
+    const auto w4 = hn::LoadU(d, at + 4 * lanes);
+    const auto w5 = hn::LoadU(d, at + 5 * lanes);
+    const auto w6 = hn::LoadU(d, at + 6 * lanes);
+    const auto w7 = hn::LoadU(d, at + 7 * lanes);
+    hn::StoreU(hn::Xor(w0, mask), d, at);
+    hn::StoreU(hn::Xor(w1, mask), d, at + lanes);
+    hn::StoreU(hn::Xor(w2, mask), d, at + 2 * lanes);
+    hn::StoreU(hn::Xor(w3, mask), d, at + 3 * lanes);
+    hn::StoreU(hn::Xor(w4, mask), d, at + 4 * lanes);
+    hn::StoreU(hn::Xor(w5, mask), d, at + 5 * lanes);
+    hn::StoreU(hn::Xor(w6, mask), d, at + 6 * lanes);
+    hn::StoreU(hn::Xor(w7, mask), d, at + 7 * lanes);
+  }
+#endif
   for (; count - i >= 4 * lanes; i += 4 * lanes) {
     const auto w0 = hn::LoadU(d, pixels + i);
     const auto w1 = hn::LoadU(d, pixels + i + lanes);
