@@ -454,7 +454,7 @@ void ditherPicture(PixelBuffer picture) {
   int32_t green = 0;
   const DitherStrips strips = stripHeights();
   // The widest strips first, then narrower ones for the rows they leave.
-  const int32_t y = spans::ditherStrips(h, strips.heights, strips.count, [&](int32_t y0, int32_t which) {
+  const int32_t y = spans::ditherStrips(w, h, strips.heights, strips.count, [&](int32_t y0, int32_t which) {
 #ifdef BMP_DITHER_STRIPS
     switch (which) {
       case 0: greenStrip(hn::CappedTag<int16_t, 32>(), e, w, h, y0, &green); return;
