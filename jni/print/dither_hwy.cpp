@@ -293,7 +293,10 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0,
     const V early = hn::Add(hn::Add(hn::Load(d, in), laneUp<2>(d, hn::Load(d, fromRow2Up))), pending);
     const V v = hn::SaturatedAdd(early, owed);
     const auto isWhite = hn::Gt(v, threshold);
-    V err = hn::IfThenElse(isWhite, hn::Sub(v, white), v);
+    // The white error by a saturating subtraction (v - 255 >= -382 never saturates):
+    // a plain one lets the compiler turn the choice into a mask, an and and an add, one
+    // step longer than a bitwise select.
+    V err = hn::IfThenElse(isWhite, hn::SaturatedSub(v, white), v);
     if constexpr (decltype(masked)::value) err = hn::And(err, hn::Load(d, active));
     const V negative = hn::ShiftRight<15>(err);
     // Only the largest weight gives a dropped error a share (4 * 8 < 42).
@@ -379,6 +382,9 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0,
       step(Masked(), in[k], activeLanes, out[k], down1[k], down2[k - kWait], down2[k]);
     };
     for (int32_t k = 0; k < fullFrom; ++k) maskedStep(k);
+    // Two steps a round: the values that pass from one step to the next trade names
+    // instead of moving between registers.
+#pragma GCC unroll 2
     for (int32_t k = fullFrom; k < fullTo; ++k) {
       step(Whole(), in[k], nullptr, out[k], down1[k], down2[k - kWait], down2[k]);
     }
