@@ -260,8 +260,8 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0,
 
   // Rows from rawFrom on still hold their ARGB words; their green values are taken as
   // they are loaded.
-  alignas(64) int16_t rawLanes[kMaxLanes];
-  RawRows rawGroups[kMaxLanes / 8];
+  alignas(64) int16_t rawLanes[kMaxLanes] = {};
+  RawRows rawGroups[kMaxLanes / 8] = {};
   for (int32_t j = 0; j < lanes; ++j) rawLanes[j] = int16_t(y0 + size_t(j) >= rawFrom ? -1 : 0);
   for (int32_t j0 = 0; j0 < lanes; j0 += 8) {
     const bool first = rawLanes[j0] != 0, last = rawLanes[j0 + 7] != 0;
@@ -426,16 +426,22 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0,
 }
 
 // One strip of Lanes(d) rows from y0. The two rows below it receive shares in memory and
-// become green values first; the strip's own rows are read once, as words or as green
-// values, whichever they hold. Rows before *green are green (or decided) already.
+// become green values first. A strip of up to 16 rows reads its own rows once, as words
+// or as green values, whichever they hold; a taller one reads more rows at once than a
+// core's prefetchers follow (measured on 4000-pixel rows), and its rows become green
+// values beforehand, in one stream. Rows before *green are green (or decided) already.
+constexpr int32_t kTallestStripOnWords = 16;
+
 template <class D>
 void greenStrip(D d, int32_t* e, int32_t w, int32_t h, int32_t y0, int32_t* green) {
   const int32_t lanes = int32_t(hn::Lanes(d));
   // y0 + lanes <= h; the two rows below only where they exist.
-  const int32_t rawFrom = *green;
   const int32_t needed = y0 + lanes + spans::reachAfter(y0, lanes, h, 2);
-  const int32_t below = y0 + lanes > *green ? y0 + lanes : *green;
-  if (needed > below) greenRows(e, size_t(w), size_t(below), size_t(needed));
+  const int32_t first = lanes > kTallestStripOnWords ? y0 : y0 + lanes;
+  const int32_t from = first > *green ? first : *green;
+  if (needed > from) greenRows(e, size_t(w), size_t(from), size_t(needed));
+  // Rows from rawFrom on still hold their words.
+  const int32_t rawFrom = lanes > kTallestStripOnWords ? needed : *green;
   if (needed > *green) *green = needed;
   diffuseStrip(d, e, w, h, size_t(y0), size_t(rawFrom));
 }
