@@ -60,15 +60,24 @@ constexpr int32_t tapsAfter(int32_t i, int32_t n, int32_t reach) {
 // Position `p` lies at most `reach` after position i (p, i >= 0): p <= i + reach.
 constexpr bool withinReach(int32_t p, int32_t i, int32_t reach) { return p - i <= reach; }
 
-// The rows of the dithering: strips of heights[0] rows from the top while a whole strip
-// fits, then of heights[1], and so on (a height of 0 makes no strips), then pairs of
-// rows, then the last row alone: strip(y0, which) with heights[which] rows, pair(y),
-// single(y). A strip and a pair also add shares into the (up to) two rows after them
-// that exist; reachAfter says how many. ditherStrips returns the first row the strips
-// leave, where ditherPairs goes on.
+// A strip of the dithering takes a step per column plus three per row of its skew, and
+// copies its rows in and out by blocks that only the wider pictures fill: below this
+// width, rows in pairs are faster on every vector target measured (8, 16 and 32 rows a
+// strip alike), and the picture goes in pairs alone.
+constexpr int32_t kNarrowestStripWidth = 40;
+constexpr bool ditherStripsPay(int32_t w) { return w >= kNarrowestStripWidth; }
+
+// The rows of the dithering of a picture w wide: strips of heights[0] rows from the top
+// while a whole strip fits, then of heights[1], and so on (a height of 0 makes no
+// strips; a narrow picture none at all), then pairs of rows, then the last row alone:
+// strip(y0, which) with heights[which] rows, pair(y), single(y). A strip and a pair also
+// add shares into the (up to) two rows after them that exist; reachAfter says how many.
+// ditherStrips returns the first row the strips leave, where ditherPairs goes on.
 template <typename Strip>
-inline int32_t ditherStrips(int32_t h, const int32_t* heights, int32_t count, Strip strip) {
+inline int32_t ditherStrips(int32_t w, int32_t h, const int32_t* heights, int32_t count,
+                            Strip strip) {
   int32_t y = 0;
+  if (!ditherStripsPay(w)) return y;
   for (int32_t which = 0; which < count; ++which) {
     if (heights[which] <= 0) continue;
     y = wholeBlocks(y, h, heights[which], [&](int32_t y0) { strip(y0, which); });
@@ -81,9 +90,9 @@ inline void ditherPairs(int32_t y, int32_t h, Pair pair, Single single) {
   if (y < h) single(y);
 }
 template <typename Strip, typename Pair, typename Single>
-inline void ditherRows(int32_t h, const int32_t* heights, int32_t count, Strip strip, Pair pair,
-                       Single single) {
-  ditherPairs(ditherStrips(h, heights, count, strip), h, pair, single);
+inline void ditherRows(int32_t w, int32_t h, const int32_t* heights, int32_t count, Strip strip,
+                       Pair pair, Single single) {
+  ditherPairs(ditherStrips(w, h, heights, count, strip), h, pair, single);
 }
 
 }  // namespace bmp::spans

@@ -21,6 +21,9 @@
 //
 // Rows the strips leave over (fewer than eight) go row by row, as do whole pictures on
 // the portable targets, whose "vectors" are plain code.
+#include <cstring>
+#include <type_traits>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "print/dither_hwy.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -153,6 +156,9 @@ HWY_INLINE void transpose8x8(D8 d, V8& r0, V8& r1, V8& r2, V8& r3, V8& r4, V8& r
   r7 = hn::BitCast(d, hn::InterleaveUpper(d64, b3, b7));
 }
 
+// Which rows of a group of eight still hold ARGB words rather than green values.
+enum class RawRows { kNone, kAll, kSome };
+
 // Eight consecutive elements of a row as 16-bit lanes; every working value fits in them.
 template <class D8>
 HWY_INLINE hn::VFromD<D8> loadEight(D8 d, const int32_t* p) {
@@ -176,14 +182,26 @@ HWY_INLINE void storeEight(D8 d, hn::VFromD<D8> white, int32_t* p) {
 
 // Steps k .. k + 7 of lanes j0 .. j0 + 7 from the rows: lane j at step k takes column
 // `column` - 3 j of its row. `staged` is the row of step k in the staging buffer, lane j0.
+// Rows that still hold ARGB words (`raw`, lanes j0 .. j0 + 7, -1 for such a row) give
+// their green values: the low half of a word is green and blue, the green its top byte.
 template <class D8>
 HWY_INLINE void loadBlock(D8 d, int32_t* const* rows, int32_t j0, int64_t column,
-                          int16_t* staged, size_t stride) {
+                          RawRows raw, hn::VFromD<D8> rawLanes, int16_t* staged,
+                          size_t stride) {
   auto at = [&](int32_t i) { return rows[j0 + i] + (column - int64_t(kLag) * (j0 + i)); };
   auto r0 = loadEight(d, at(0)), r1 = loadEight(d, at(1)), r2 = loadEight(d, at(2));
   auto r3 = loadEight(d, at(3)), r4 = loadEight(d, at(4)), r5 = loadEight(d, at(5));
   auto r6 = loadEight(d, at(6)), r7 = loadEight(d, at(7));
   transpose8x8(d, r0, r1, r2, r3, r4, r5, r6, r7);
+  if (raw != RawRows::kNone) {
+    const hn::RebindToUnsigned<D8> du;
+    const auto isRaw = hn::MaskFromVec(rawLanes);
+    auto green = [&](hn::VFromD<D8>& r) {
+      const auto g = hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(du, r)));
+      r = raw == RawRows::kAll ? g : hn::IfThenElse(isRaw, g, r);
+    };
+    green(r0), green(r1), green(r2), green(r3), green(r4), green(r5), green(r6), green(r7);
+  }
   hn::Store(r0, d, staged);
   hn::Store(r1, d, staged + stride);
   hn::Store(r2, d, staged + 2 * stride);
@@ -217,8 +235,8 @@ HWY_INLINE void storeBlock(D8 d, const int16_t* staged, size_t stride, int32_t* 
 // The diffusion of rows y0 .. y0 + Lanes(d) - 1, which exist and hold green values, as
 // do the two rows below them where they exist.
 template <class D>
-HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0) {
-  using V = hn::VFromD<D>;
+HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0,
+                               size_t rawFrom) {
   constexpr size_t kMaxLanes = hn::MaxLanes(D());
   const hn::CappedTag<int16_t, 8> d8;
   const int32_t lanes = int32_t(hn::Lanes(d));
@@ -226,7 +244,12 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0)
   alignas(64) int16_t in[kChunk][kMaxLanes];
   alignas(64) int16_t out[kChunk][kMaxLanes];
   alignas(64) int16_t down1[kChunk][kMaxLanes];
-  alignas(64) int16_t down2[kChunk][kMaxLanes];
+  // The flushes two rows down, four steps ahead of the chunk's own: the lane two up
+  // takes each four steps after it is made, from here rather than along a chain of
+  // registers.
+  constexpr int32_t kWait = 4;
+  alignas(64) int16_t down2Held[kWait + kChunk][kMaxLanes] = {};
+  int16_t(*down2)[kMaxLanes] = down2Held + kWait;
   alignas(64) int16_t activeLanes[kMaxLanes];
 
   int32_t* rows[kMaxLanes];
@@ -235,16 +258,74 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0)
   int32_t* below1 = size_t(h) - next >= 1 ? e + next * size_t(w) : nullptr;
   int32_t* below2 = size_t(h) - next >= 2 ? below1 + w : nullptr;
 
+  // Rows from rawFrom on still hold their ARGB words; their green values are taken as
+  // they are loaded.
+  alignas(64) int16_t rawLanes[kMaxLanes] = {};
+  RawRows rawGroups[kMaxLanes / 8] = {};
+  for (int32_t j = 0; j < lanes; ++j) rawLanes[j] = int16_t(y0 + size_t(j) >= rawFrom ? -1 : 0);
+  for (int32_t j0 = 0; j0 < lanes; j0 += 8) {
+    const bool first = rawLanes[j0] != 0, last = rawLanes[j0 + 7] != 0;
+    rawGroups[j0 / 8] = first ? RawRows::kAll : last ? RawRows::kSome : RawRows::kNone;
+  }
+
+  using V = hn::VFromD<D>;
   const V threshold = hn::Set(d, int16_t(stucki::kThreshold - 1));
   const V white = hn::Set(d, int16_t(stucki::kWhite));
   const V dropped = hn::Set(d, int16_t(stucki::kDroppedError));
-  // Pending shares: p0, p1 for the next two pixels of each lane's row; a1 .. d1 for the
-  // columns x - 2 .. x + 1 one row below, a2 .. d2 two rows below; flush1 is what the
-  // row below receives in full this step, flush2a .. flush2d the last four of two rows
-  // below (the lane two up takes flush2d, four steps old).
-  V p0 = hn::Zero(d), p1 = p0;
-  V a1 = p0, b1 = p0, c1 = p0, d1 = p0, a2 = p0, b2 = p0, c2 = p0, d2 = p0;
-  V flush1 = p0, flush2a = p0, flush2b = p0, flush2c = p0, flush2d = p0;
+  // Pending shares: p1 for the pixel after next of each lane's row; a1 .. d1 for the
+  // columns x - 2 .. x + 1 one row below, a2 .. d2 two rows below. The next pixel is
+  // owed `pending` from the steps before the last and `owed` from the last one (its own
+  // row's left neighbour and the lane up's flush one row down).
+  V p1 = hn::Zero(d), pending = p1, owed = p1;
+  V a1 = p1, b1 = p1, c1 = p1, d1 = p1, a2 = p1, b2 = p1, c2 = p1, d2 = p1;
+
+  // One step of every lane: decides the pixel whose value is `in` plus what the rows
+  // above and the row's own left part owe it, spreads its error, and stores the
+  // decisions (-1 white) in `out` and the two flushes in `toRow1` and `toRow2`, whose
+  // flush of four steps before is `fromRow2Up`. With
+  // `masked` only the lanes where `active` is -1 spread their error.
+  auto step = [&](auto masked, const int16_t* in, const int16_t* active, int16_t* out,
+                  int16_t* toRow1, const int16_t* fromRow2Up, int16_t* toRow2) HWY_ATTR {
+    // The shares that are complete early first, and what the step just before gave
+    // last: the chain from one step's decision to the next runs through that add alone.
+    // (A saturating add, which never saturates here, keeps the compiler from adding the
+    // terms in another order.)
+    const V early = hn::Add(hn::Add(hn::Load(d, in), laneUp<2>(d, hn::Load(d, fromRow2Up))), pending);
+    const V v = hn::SaturatedAdd(early, owed);
+    const auto isWhite = hn::Gt(v, threshold);
+    // The white error by a saturating subtraction (v - 255 >= -382 never saturates):
+    // a plain one lets the compiler turn the choice into a mask, an and and an add, one
+    // step longer than a bitwise select.
+    V err = hn::IfThenElse(isWhite, hn::SaturatedSub(v, white), v);
+    if constexpr (decltype(masked)::value) err = hn::And(err, hn::Load(d, active));
+    const V negative = hn::ShiftRight<15>(err);
+    // Only the largest weight gives a dropped error a share (4 * 8 < 42).
+    static_assert(4 * stucki::kDroppedError < stucki::kDivisor, "dropped errors");
+    const V s8 = hn::IfThenElseZero(hn::Gt(hn::Abs(err), dropped), shareOf<8>(d, err, negative));
+    const V s4 = shareOf<4>(d, err, negative);
+    const V s2 = shareOf<2>(d, err, negative);
+    const V s1 = shareOf<1>(d, err, negative);
+    const V left = pick<stucki::weightAt(1, 0)>(s1, s2, s4, s8);
+    const V upLeft = pick<stucki::weightAt(-2, 1)>(s1, s2, s4, s8);
+    pending = hn::Add(p1, laneUp<1>(d, a1));
+    owed = hn::Add(left, laneUp<1>(d, upLeft));
+    const V flush1 = hn::Add(a1, upLeft);
+    p1 = pick<stucki::weightAt(2, 0)>(s1, s2, s4, s8);
+    a1 = hn::Add(b1, pick<stucki::weightAt(-1, 1)>(s1, s2, s4, s8));
+    b1 = hn::Add(c1, pick<stucki::weightAt(0, 1)>(s1, s2, s4, s8));
+    c1 = hn::Add(d1, pick<stucki::weightAt(1, 1)>(s1, s2, s4, s8));
+    d1 = pick<stucki::weightAt(2, 1)>(s1, s2, s4, s8);
+    const V flush2 = hn::Add(a2, pick<stucki::weightAt(-2, 2)>(s1, s2, s4, s8));
+    a2 = hn::Add(b2, pick<stucki::weightAt(-1, 2)>(s1, s2, s4, s8));
+    b2 = hn::Add(c2, pick<stucki::weightAt(0, 2)>(s1, s2, s4, s8));
+    c2 = hn::Add(d2, pick<stucki::weightAt(1, 2)>(s1, s2, s4, s8));
+    d2 = pick<stucki::weightAt(2, 2)>(s1, s2, s4, s8);
+    hn::Store(hn::VecFromMask(d, isWhite), d, out);
+    hn::Store(flush1, d, toRow1);
+    hn::Store(flush2, d, toRow2);
+  };
+  using Masked = std::true_type;
+  using Whole = std::false_type;
 
   // Step t reaches column w + 1 in the last lane, which flushes columns w - 2 and w - 1.
   const int64_t steps = int64_t(w) + 2 + span;
@@ -269,61 +350,45 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0)
       const int32_t* row = rows[j];
       const int64_t at = t0 - int64_t(kLag) * j;  // the column of k = 0
       for (int32_t k = 0; k < k0; ++k) in[k][j] = 0;
+      // The words' green as a value (bits 8 .. 15), or the value as it is.
+      const int shift = rawLanes[j] != 0 ? 8 : 0;
+      const int32_t keep = rawLanes[j] != 0 ? 0xFF : -1;
       for (int32_t k = k0; k < k1; ++k) {
         if (k == blocks0) k = blocks1;
         if (k >= k1) break;
-        in[k][j] = int16_t(row[at + k]);
+        in[k][j] = int16_t((row[at + k] >> shift) & keep);
       }
       for (int32_t k = k1; k < n; ++k) in[k][j] = 0;
     }
     for (int32_t k = blocks0; k < blocks1; k += 8) {
       for (int32_t j0 = 0; j0 < lanes; j0 += 8) {
-        loadBlock(d8, rows, j0, t0 + k, &in[k][j0], kMaxLanes);
+        loadBlock(d8, rows, j0, t0 + k, rawGroups[j0 / 8], hn::Load(d8, rawLanes + j0),
+                  &in[k][j0], kMaxLanes);
       }
     }
 
-    for (int32_t k = 0; k < n; ++k) {
+    // Steps where a lane lies outside its row (the first `span` of the strip and those
+    // from column w of the first lane on) mask those lanes' errors; the steps between
+    // need no mask, and go without the branch.
+    const int32_t fullFrom = int32_t(span - t0 < 0 ? 0 : span - t0 > n ? n : span - t0);
+    const int64_t toEnd = int64_t(w) - t0;
+    const int32_t fullTo = int32_t(toEnd < fullFrom ? fullFrom : toEnd > n ? n : toEnd);
+    auto maskedStep = [&](int32_t k) {
       const int64_t t = t0 + k;
-      // The shares that are complete early first; p0 and flush1 come from the step
-      // just before.
-      V v = hn::Add(hn::Load(d, in[k]), laneUp<2>(d, flush2d));
-      v = hn::Add(hn::Add(v, p0), laneUp<1>(d, flush1));
-      const auto isWhite = hn::Gt(v, threshold);
-      V err = hn::IfThenElse(isWhite, hn::Sub(v, white), v);
-      if (t < span || t >= w) {
-        // Lanes outside their row spread nothing.
-        for (int32_t j = 0; j < lanes; ++j) {
-          const int64_t c = t - int64_t(kLag) * j;
-          activeLanes[j] = int16_t(c >= 0 && c < w ? -1 : 0);
-        }
-        err = hn::And(err, hn::Load(d, activeLanes));
+      for (int32_t j = 0; j < lanes; ++j) {
+        const int64_t c = t - int64_t(kLag) * j;
+        activeLanes[j] = int16_t(c >= 0 && c < w ? -1 : 0);
       }
-      const V negative = hn::ShiftRight<15>(err);
-      // Only the largest weight gives a dropped error a share (4 * 8 < 42).
-      static_assert(4 * stucki::kDroppedError < stucki::kDivisor, "dropped errors");
-      const V s8 = hn::IfThenElseZero(hn::Gt(hn::Abs(err), dropped), shareOf<8>(d, err, negative));
-      const V s4 = shareOf<4>(d, err, negative);
-      const V s2 = shareOf<2>(d, err, negative);
-      const V s1 = shareOf<1>(d, err, negative);
-      p0 = hn::Add(p1, pick<stucki::weightAt(1, 0)>(s1, s2, s4, s8));
-      p1 = pick<stucki::weightAt(2, 0)>(s1, s2, s4, s8);
-      flush1 = hn::Add(a1, pick<stucki::weightAt(-2, 1)>(s1, s2, s4, s8));
-      a1 = hn::Add(b1, pick<stucki::weightAt(-1, 1)>(s1, s2, s4, s8));
-      b1 = hn::Add(c1, pick<stucki::weightAt(0, 1)>(s1, s2, s4, s8));
-      c1 = hn::Add(d1, pick<stucki::weightAt(1, 1)>(s1, s2, s4, s8));
-      d1 = pick<stucki::weightAt(2, 1)>(s1, s2, s4, s8);
-      flush2d = flush2c;
-      flush2c = flush2b;
-      flush2b = flush2a;
-      flush2a = hn::Add(a2, pick<stucki::weightAt(-2, 2)>(s1, s2, s4, s8));
-      a2 = hn::Add(b2, pick<stucki::weightAt(-1, 2)>(s1, s2, s4, s8));
-      b2 = hn::Add(c2, pick<stucki::weightAt(0, 2)>(s1, s2, s4, s8));
-      c2 = hn::Add(d2, pick<stucki::weightAt(1, 2)>(s1, s2, s4, s8));
-      d2 = pick<stucki::weightAt(2, 2)>(s1, s2, s4, s8);
-      hn::Store(hn::VecFromMask(d, isWhite), d, out[k]);
-      hn::Store(flush1, d, down1[k]);
-      hn::Store(flush2a, d, down2[k]);
+      step(Masked(), in[k], activeLanes, out[k], down1[k], down2[k - kWait], down2[k]);
+    };
+    for (int32_t k = 0; k < fullFrom; ++k) maskedStep(k);
+    // Two steps a round: the values that pass from one step to the next trade names
+    // instead of moving between registers.
+#pragma GCC unroll 2
+    for (int32_t k = fullFrom; k < fullTo; ++k) {
+      step(Whole(), in[k], nullptr, out[k], down1[k], down2[k - kWait], down2[k]);
     }
+    for (int32_t k = fullTo; k < n; ++k) maskedStep(k);
 
     for (int32_t j = 0; j < lanes; ++j) {
       int32_t k0, k1;
@@ -355,22 +420,30 @@ HWY_NOINLINE void diffuseStrip(D d, int32_t* e, int32_t w, int32_t h, size_t y0)
       addBelow(below1, lanes - 2, down2);
     }
     if (below2 != nullptr) addBelow(below2, lanes - 1, down2);
+    // The next chunk's first four steps take the last four flushes of this one.
+    std::memmove(down2Held, down2 + n - kWait, sizeof(int16_t) * kMaxLanes * kWait);
   }
 }
 
-// One strip of Lanes(d) rows from y0; the strip's rows and the two below it become
-// green values first, so that the picture is read from memory once. Rows before *green
-// are green already.
+// One strip of Lanes(d) rows from y0. The two rows below it receive shares in memory and
+// become green values first. A strip of up to 16 rows reads its own rows once, as words
+// or as green values, whichever they hold; a taller one reads more rows at once than a
+// core's prefetchers follow (measured on 4000-pixel rows), and its rows become green
+// values beforehand, in one stream. Rows before *green are green (or decided) already.
+constexpr int32_t kTallestStripOnWords = 16;
+
 template <class D>
 void greenStrip(D d, int32_t* e, int32_t w, int32_t h, int32_t y0, int32_t* green) {
   const int32_t lanes = int32_t(hn::Lanes(d));
   // y0 + lanes <= h; the two rows below only where they exist.
   const int32_t needed = y0 + lanes + spans::reachAfter(y0, lanes, h, 2);
-  if (needed > *green) {
-    greenRows(e, size_t(w), size_t(*green), size_t(needed));
-    *green = needed;
-  }
-  diffuseStrip(d, e, w, h, size_t(y0));
+  const int32_t first = lanes > kTallestStripOnWords ? y0 : y0 + lanes;
+  const int32_t from = first > *green ? first : *green;
+  if (needed > from) greenRows(e, size_t(w), size_t(from), size_t(needed));
+  // Rows from rawFrom on still hold their words.
+  const int32_t rawFrom = lanes > kTallestStripOnWords ? needed : *green;
+  if (needed > *green) *green = needed;
+  diffuseStrip(d, e, w, h, size_t(y0), size_t(rawFrom));
 }
 #endif
 
@@ -393,7 +466,7 @@ void ditherPicture(PixelBuffer picture) {
   int32_t green = 0;
   const DitherStrips strips = stripHeights();
   // The widest strips first, then narrower ones for the rows they leave.
-  const int32_t y = spans::ditherStrips(h, strips.heights, strips.count, [&](int32_t y0, int32_t which) {
+  const int32_t y = spans::ditherStrips(w, h, strips.heights, strips.count, [&](int32_t y0, int32_t which) {
 #ifdef BMP_DITHER_STRIPS
     switch (which) {
       case 0: greenStrip(hn::CappedTag<int16_t, 32>(), e, w, h, y0, &green); return;

@@ -145,7 +145,8 @@ TEST_P(DitherKernel, MatchesTheReference) {
     for (int32_t h : {1, 2, 3, 5, 7}) sizes.push_back({w, h});
   // Strips of 32, 16 and 8 rows (as many as the target's vectors have 16-bit lanes,
   // then narrower ones for the rows left), each row three pixels behind the one above:
-  // widths on both sides of the widest strip's skew (93 columns for 32 rows), whole
+  // widths on both sides of the narrowest picture that takes strips (narrower ones go
+  // in pairs of rows) and of the widest strip's skew (93 columns for 32 rows), whole
   // strips with none, one and two rows below them, and every mix of strip sizes.
   for (int32_t w = 0; w <= 3 * 32 + 5; ++w)
     for (int32_t h : {8, 9, 16, 17, 18, 24, 33, 34, 49, 56, 63, 65}) sizes.push_back({w, h});

@@ -90,18 +90,26 @@ std::vector<int32_t> sidesFor(const std::vector<int32_t>& heights) {
 
 struct RowsCase {
   Strips strips;
+  int32_t width;
   int32_t height;
 };
 
-// Every strip sequence at every limit side; without strips (pairs of rows only) the
-// sides differ only in parity, and each walk of 2^30 pairs takes seconds, so two suffice
-// there.
+// Every strip sequence at every limit side, on a picture just wide enough for strips;
+// without strips (pairs of rows only) the sides differ only in parity, and each walk of
+// 2^30 pairs takes seconds, so two suffice there. Pictures too narrow for strips go in
+// pairs whatever the target's strips: every sequence at the short sides, one column
+// below the narrowest strip width and at a single column.
 std::vector<RowsCase> ditherRowsCases() {
   std::vector<RowsCase> cases;
+  const int32_t wide = spans::kNarrowestStripWidth;
   for (const Strips& s : stripSequences()) {
     for (int32_t h : sidesFor(s.heights)) {
       if (s.heights.empty() && h > 3 && h < kIntMax - 1) continue;
-      cases.push_back({s, h});
+      cases.push_back({s, wide, h});
+      if (h > 0 && h <= 100) {
+        cases.push_back({s, wide - 1, h});
+        cases.push_back({s, 1, h});
+      }
     }
   }
   return cases;
@@ -111,7 +119,7 @@ class DitherRows : public testing::TestWithParam<RowsCase> {};
 
 TEST_P(DitherRows, CoverEveryRowOnceAndNothingBelowThePicture) {
   const std::vector<int32_t>& heights = GetParam().strips.heights;
-  const int32_t h = GetParam().height;
+  const int32_t w = GetParam().width, h = GetParam().height;
   Tiling rows;
   std::vector<int64_t> strips(heights.size(), 0);
   int64_t pairs = 0, singles = 0;
@@ -123,7 +131,7 @@ TEST_P(DitherRows, CoverEveryRowOnceAndNothingBelowThePicture) {
     reachOk = reachOk && reach == exist;
   };
   spans::ditherRows(
-      h, heights.data(), int32_t(heights.size()),
+      w, h, heights.data(), int32_t(heights.size()),
       [&](int32_t y0, int32_t which) {
         const int32_t lanes = heights[size_t(which)];
         const int32_t reach = spans::reachAfter(y0, lanes, h, 2);
@@ -145,11 +153,14 @@ TEST_P(DitherRows, CoverEveryRowOnceAndNothingBelowThePicture) {
   EXPECT_TRUE(reachOk);
   EXPECT_EQ(rows.next, h);
   EXPECT_LE(rows.touchedEnd, h);
-  // Each height takes as many whole strips as fit in what the ones before it left.
+  // Each height takes as many whole strips as fit in what the ones before it left; a
+  // picture narrower than the strips can pay for takes none.
   int64_t rest = h;
+  EXPECT_EQ(spans::ditherStripsPay(w), w >= spans::kNarrowestStripWidth);
   for (size_t i = 0; i < heights.size(); ++i) {
-    EXPECT_EQ(strips[i], rest / heights[i]) << "strips of " << heights[i];
-    rest %= heights[i];
+    const int64_t expected = spans::ditherStripsPay(w) ? rest / heights[i] : 0;
+    EXPECT_EQ(strips[i], expected) << "strips of " << heights[i];
+    rest -= expected * heights[i];
   }
   EXPECT_EQ(pairs, rest / 2);
   EXPECT_EQ(singles, rest % 2);
@@ -157,7 +168,8 @@ TEST_P(DitherRows, CoverEveryRowOnceAndNothingBelowThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, DitherRows, testing::ValuesIn(ditherRowsCases()),
                          [](const testing::TestParamInfo<RowsCase>& info) {
-                           return "strips_" + info.param.strips.name + "_height" +
+                           return "strips_" + info.param.strips.name + "_width" +
+                                  std::to_string(info.param.width) + "_height" +
                                   std::to_string(info.param.height);
                          });
 
