@@ -56,11 +56,19 @@ constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
 // is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
-// position p lives in slot p % 128, slot s holding its G vectors at s G L.
+// position p lives in slot p % 128. Vector g of every slot lies in a plane of its own
+// (plane g, 128 L floats): the G loads of one tap are a plane apart and never adjacent,
+// so that arm64 compilers keep them as single-register loads, which the in-order cores
+// issue beside the arithmetic (adjacent ones become load pairs, which they do not).
 constexpr int32_t kRing = 128;
 constexpr size_t kRingFloats = size_t(kRing) * kBlockLanes;
 
-inline size_t slotOf(int32_t position, size_t span) { return size_t(position & (kRing - 1)) * span; }
+inline size_t planeOf(size_t lanes) { return size_t(kRing) * lanes; }
+inline size_t slotOf(int32_t position, size_t lanes) { return size_t(position & (kRing - 1)) * lanes; }
+// Line r of the block at `position`.
+inline size_t laneOf(int32_t position, size_t r, size_t lanes) {
+  return (r / lanes) * planeOf(lanes) + slotOf(position, lanes) + r % lanes;
+}
 
 // Z of every position of a line of n elements: the single-precision sum, in increasing
 // offset order, of the weights whose taps fall inside the line. Only the first and the
@@ -102,23 +110,24 @@ class EdgeSums {
   float whole_[kWhole] = {};
 };
 
-// a_g += slot_g * w for `count` consecutive slots from `slot` (span floats apart), one
-// tap at a time in increasing offset order. The sums are separate variables rather
-// than an array because SVE's vector types cannot form arrays.
+// a_g += slot_g * w for `count` consecutive slots from `slot` (vector g a plane after
+// vector 0), one tap at a time in increasing offset order. The sums are separate
+// variables rather than an array because SVE's vector types cannot form arrays.
 template <int G, class D, class V = hn::Vec<D>>
-HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, size_t span, const float* HWY_RESTRICT w,
-                        int32_t count, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
+HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, const float* HWY_RESTRICT w, int32_t count, V& a0,
+                        V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
   const size_t L = hn::Lanes(d);
-  for (int32_t t = 0; t < count; ++t, slot += span) {
+  const size_t plane = planeOf(L);
+  for (int32_t t = 0; t < count; ++t, slot += L) {
     const V k = hn::Set(d, w[t]);
     a0 = hn::Add(a0, hn::Mul(hn::Load(d, slot), k));
-    if constexpr (G > 1) a1 = hn::Add(a1, hn::Mul(hn::Load(d, slot + L), k));
-    if constexpr (G > 2) a2 = hn::Add(a2, hn::Mul(hn::Load(d, slot + 2 * L), k));
-    if constexpr (G > 3) a3 = hn::Add(a3, hn::Mul(hn::Load(d, slot + 3 * L), k));
-    if constexpr (G > 4) a4 = hn::Add(a4, hn::Mul(hn::Load(d, slot + 4 * L), k));
-    if constexpr (G > 5) a5 = hn::Add(a5, hn::Mul(hn::Load(d, slot + 5 * L), k));
-    if constexpr (G > 6) a6 = hn::Add(a6, hn::Mul(hn::Load(d, slot + 6 * L), k));
-    if constexpr (G > 7) a7 = hn::Add(a7, hn::Mul(hn::Load(d, slot + 7 * L), k));
+    if constexpr (G > 1) a1 = hn::Add(a1, hn::Mul(hn::Load(d, slot + plane), k));
+    if constexpr (G > 2) a2 = hn::Add(a2, hn::Mul(hn::Load(d, slot + 2 * plane), k));
+    if constexpr (G > 3) a3 = hn::Add(a3, hn::Mul(hn::Load(d, slot + 3 * plane), k));
+    if constexpr (G > 4) a4 = hn::Add(a4, hn::Mul(hn::Load(d, slot + 4 * plane), k));
+    if constexpr (G > 5) a5 = hn::Add(a5, hn::Mul(hn::Load(d, slot + 5 * plane), k));
+    if constexpr (G > 6) a6 = hn::Add(a6, hn::Mul(hn::Load(d, slot + 6 * plane), k));
+    if constexpr (G > 7) a7 = hn::Add(a7, hn::Mul(hn::Load(d, slot + 7 * plane), k));
   }
 }
 
@@ -145,7 +154,7 @@ template <int G, class D>
 HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float* k, float z) {
   using V = hn::Vec<D>;
   const size_t L = hn::Lanes(d);
-  const size_t span = G * L;
+  const size_t plane = planeOf(L);
   const int32_t lo = -spans::tapsBefore(i, kSketchReach);
   const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
@@ -155,17 +164,17 @@ HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float
   const int32_t taps = hi - lo + 1;
   const int32_t before = taps < kRing - first ? taps : kRing - first;
   const float* w = k + lo + kSketchReach;
-  addTaps<G>(d, ring + size_t(first) * span, span, w, before, a0, a1, a2, a3, a4, a5, a6, a7);
-  addTaps<G>(d, ring, span, w + before, taps - before, a0, a1, a2, a3, a4, a5, a6, a7);
-  float* out = ring + slotOf(i, span);
+  addTaps<G>(d, ring + size_t(first) * L, w, before, a0, a1, a2, a3, a4, a5, a6, a7);
+  addTaps<G>(d, ring, w + before, taps - before, a0, a1, a2, a3, a4, a5, a6, a7);
+  float* out = ring + slotOf(i, L);
   hn::Store(truncatedQuotient(d, a0, z), d, out);
-  if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + L);
-  if constexpr (G > 2) hn::Store(truncatedQuotient(d, a2, z), d, out + 2 * L);
-  if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * L);
-  if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * L);
-  if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * L);
-  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * L);
-  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * L);
+  if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + plane);
+  if constexpr (G > 2) hn::Store(truncatedQuotient(d, a2, z), d, out + 2 * plane);
+  if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * plane);
+  if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * plane);
+  if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * plane);
+  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * plane);
+  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * plane);
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -202,37 +211,37 @@ struct RowBlock {
 
 // Positions [x0, x0 + 4) of every line of the block into their ring slots.
 template <int G>
-HWY_INLINE void loadSquares(const RowBlock& b, int32_t x0, float* ring, size_t span) {
+HWY_INLINE void loadSquares(const RowBlock& b, int32_t x0, float* ring, size_t lanes) {
 #if HWY_TARGET != HWY_SCALAR
   const QuadTag d4;
   const hn::RebindToUnsigned<QuadTag> du4;
   const auto quad = [&](size_t r) {
     return r < size_t(b.rows) ? hn::BitCast(d4, hn::LoadU(du4, b.row(r) + x0)) : hn::Zero(d4);
   };
-  float* s0 = ring + slotOf(x0, span);
-  for (size_t r0 = 0; r0 < span; r0 += 4) {
+  for (size_t r0 = 0; r0 < G * lanes; r0 += 4) {
     auto m0 = quad(r0), m1 = quad(r0 + 1), m2 = quad(r0 + 2), m3 = quad(r0 + 3);
     transpose4(d4, m0, m1, m2, m3);
-    hn::StoreU(m0, d4, s0 + r0);
-    hn::StoreU(m1, d4, s0 + span + r0);
-    hn::StoreU(m2, d4, s0 + 2 * span + r0);
-    hn::StoreU(m3, d4, s0 + 3 * span + r0);
+    hn::StoreU(m0, d4, ring + laneOf(x0, r0, lanes));
+    hn::StoreU(m1, d4, ring + laneOf(x0 + 1, r0, lanes));
+    hn::StoreU(m2, d4, ring + laneOf(x0 + 2, r0, lanes));
+    hn::StoreU(m3, d4, ring + laneOf(x0 + 3, r0, lanes));
   }
 #else
-  (void)b, (void)x0, (void)ring, (void)span;
+  (void)b, (void)x0, (void)ring, (void)lanes;
 #endif
 }
 
 // The blurred positions [x0, x0 + 4) of the block's rows back into the picture.
 template <int G>
-HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, size_t span) {
+HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, size_t lanes) {
 #if HWY_TARGET != HWY_SCALAR
   const QuadTag d4;
   const hn::RebindToUnsigned<QuadTag> du4;
-  const float* s0 = ring + slotOf(x0, span);
-  for (size_t r0 = 0; r0 < span && r0 < size_t(b.rows); r0 += 4) {
-    auto m0 = hn::LoadU(d4, s0 + r0), m1 = hn::LoadU(d4, s0 + span + r0);
-    auto m2 = hn::LoadU(d4, s0 + 2 * span + r0), m3 = hn::LoadU(d4, s0 + 3 * span + r0);
+  for (size_t r0 = 0; r0 < G * lanes && r0 < size_t(b.rows); r0 += 4) {
+    auto m0 = hn::LoadU(d4, ring + laneOf(x0, r0, lanes));
+    auto m1 = hn::LoadU(d4, ring + laneOf(x0 + 1, r0, lanes));
+    auto m2 = hn::LoadU(d4, ring + laneOf(x0 + 2, r0, lanes));
+    auto m3 = hn::LoadU(d4, ring + laneOf(x0 + 3, r0, lanes));
     transpose4(d4, m0, m1, m2, m3);
     hn::StoreU(hn::BitCast(du4, m0), du4, b.row(r0) + x0);
     if (r0 + 1 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m1), du4, b.row(r0 + 1) + x0);
@@ -240,7 +249,7 @@ HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, s
     if (r0 + 3 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m3), du4, b.row(r0 + 3) + x0);
   }
 #else
-  (void)b, (void)x0, (void)ring, (void)span;
+  (void)b, (void)x0, (void)ring, (void)lanes;
 #endif
 }
 
@@ -252,27 +261,28 @@ HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, s
 // positions read in ahead are still the originals.
 template <int G, class D>
 HWY_INLINE void blurRows(D d, const RowBlock& b, const float* k, const EdgeSums& z, float* ring) {
-  const size_t span = G * hn::Lanes(d);
+  const size_t L = hn::Lanes(d);
+  const size_t span = G * L;
   const int32_t w = b.p.width;
   const int32_t whole = kSquares ? w - w % 4 : 0;  // positions that go in and out in squares
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
     while (loaded < w && spans::withinReach(loaded, x, kSketchReach)) {
       if (loaded < whole) {
-        loadSquares<G>(b, loaded, ring, span);
+        loadSquares<G>(b, loaded, ring, L);
         loaded += 4;
       } else {
-        float* e = ring + slotOf(loaded, span);
-        for (size_t r = 0; r < span; ++r) e[r] = r < size_t(b.rows) ? floatAt(b.row(r) + loaded) : 0.0f;
+        for (size_t r = 0; r < span; ++r) {
+          ring[laneOf(loaded, r, L)] = r < size_t(b.rows) ? floatAt(b.row(r) + loaded) : 0.0f;
+        }
         ++loaded;
       }
     }
     blurPosition<G>(d, ring, x, w, k, z.at(x));
     if (x < whole) {
-      if (x % 4 == 3) storeSquares<G>(b, x - 3, ring, span);
+      if (x % 4 == 3) storeSquares<G>(b, x - 3, ring, L);
     } else {
-      const float* e = ring + slotOf(x, span);
-      for (size_t r = 0; r < span && r < size_t(b.rows); ++r) setFloat(b.row(r) + x, e[r]);
+      for (size_t r = 0; r < span && r < size_t(b.rows); ++r) setFloat(b.row(r) + x, ring[laneOf(x, r, L)]);
     }
   }
 }
@@ -355,13 +365,14 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
   const hn::RebindToSigned<D> di;
   const size_t L = hn::Lanes(d);
   const size_t span = G * L;
+  const size_t plane = planeOf(L);
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
     for (; loaded < h && spans::withinReach(loaded, y, kSketchReach); ++loaded) {
-      float* e = ring + slotOf(loaded, span);
+      float* e = ring + slotOf(loaded, L);
       const Argb* src = &p.at(x0, loaded);
-      for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
+      for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * plane);
     }
     // The rows lie far apart and a row's blur is too long for the processor to reach the
     // next rows' loads by itself, so the picture's row that comes a few rows from now is
@@ -371,10 +382,10 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
       for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
     }
     blurPosition<G>(d, ring, y, h, k, z.at(y));
-    const float* e = ring + slotOf(y, span);
+    const float* e = ring + slotOf(y, L);
     Argb* levels = &p.at(x0, y);
     for (size_t g = 0; g < size_t(G); ++g) {
-      const auto b = hn::ConvertTo(di, hn::Load(d, e + g * L));  // whole numbers 0-255
+      const auto b = hn::ConvertTo(di, hn::Load(d, e + g * plane));  // whole numbers 0-255
       hn::StoreU(hn::BitCast(du, b), du, levels + g * L);
     }
   }
