@@ -71,7 +71,6 @@ constexpr bool kPlanes = !HWY_ARCH_ARM_V7;
 // same half of the ring. In a plane the slots of the two halves alternate (slot s at
 // 2 (s % 64) + s / 64), so that the slots of consecutive taps are never adjacent either.
 constexpr int32_t kHalfRing = kRing / 2;
-template <int G>
 constexpr size_t vectorStride(size_t lanes) {
   return kPlanes ? size_t(kRing) * lanes : lanes;
 }
@@ -88,7 +87,7 @@ size_t slotOf(int32_t position, size_t lanes) {
 // Line r of the block at `position`.
 template <int G>
 size_t laneOf(int32_t position, size_t r, size_t lanes) {
-  return (r / lanes) * vectorStride<G>(lanes) + slotOf<G>(position, lanes) + r % lanes;
+  return (r / lanes) * vectorStride(lanes) + slotOf<G>(position, lanes) + r % lanes;
 }
 
 // Z of every position of a line of n elements: the single-precision sum, in increasing
@@ -166,18 +165,46 @@ template <int G, class D, class V = hn::Vec<D>>
 HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, const float* HWY_RESTRICT w, int32_t count, V& a0,
                         V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
   const size_t L = hn::Lanes(d);
-  const size_t nextVector = vectorStride<G>(L);
+  const size_t nextVector = vectorStride(L);
   const size_t next = slotStride<G>(L);
   int32_t t = 0;
 #if HWY_ARCH_ARM_A64 && HWY_TARGET == HWY_NEON
   // arm64's NEON multiplies by a lane of another vector: four weights come in one load
   // instead of four broadcasting ones (x86 broadcasts a weight as part of its load).
+  // The products of a tap are formed before the sums of the tap before it, so that an
+  // in-order core finds independent multiplies to issue while the loads and the previous
+  // products complete; each sum still takes its taps in increasing offset order.
   for (; count - t >= 4; t += 4) {
     const V k4 = hn::LoadU(d, w + t);
-    addTap<G>(d, slot, nextVector, hn::Broadcast<0>(k4), a0, a1, a2, a3, a4, a5, a6, a7);
-    addTap<G>(d, slot + next, nextVector, hn::Broadcast<1>(k4), a0, a1, a2, a3, a4, a5, a6, a7);
-    addTap<G>(d, slot + 2 * next, nextVector, hn::Broadcast<2>(k4), a0, a1, a2, a3, a4, a5, a6, a7);
-    addTap<G>(d, slot + 3 * next, nextVector, hn::Broadcast<3>(k4), a0, a1, a2, a3, a4, a5, a6, a7);
+    const auto products = [&](const float* HWY_RESTRICT s, V k, V& p0, V& p1, V& p2, V& p3, V& p4, V& p5, V& p6, V& p7) {
+      p0 = hn::Mul(hn::Load(d, s), k);
+      if constexpr (G > 1) p1 = hn::Mul(hn::Load(d, s + nextVector), k);
+      if constexpr (G > 2) p2 = hn::Mul(hn::Load(d, s + 2 * nextVector), k);
+      if constexpr (G > 3) p3 = hn::Mul(hn::Load(d, s + 3 * nextVector), k);
+      if constexpr (G > 4) p4 = hn::Mul(hn::Load(d, s + 4 * nextVector), k);
+      if constexpr (G > 5) p5 = hn::Mul(hn::Load(d, s + 5 * nextVector), k);
+      if constexpr (G > 6) p6 = hn::Mul(hn::Load(d, s + 6 * nextVector), k);
+      if constexpr (G > 7) p7 = hn::Mul(hn::Load(d, s + 7 * nextVector), k);
+    };
+    const auto sums = [&](V p0, V p1, V p2, V p3, V p4, V p5, V p6, V p7) {
+      a0 = hn::Add(a0, p0);
+      if constexpr (G > 1) a1 = hn::Add(a1, p1);
+      if constexpr (G > 2) a2 = hn::Add(a2, p2);
+      if constexpr (G > 3) a3 = hn::Add(a3, p3);
+      if constexpr (G > 4) a4 = hn::Add(a4, p4);
+      if constexpr (G > 5) a5 = hn::Add(a5, p5);
+      if constexpr (G > 6) a6 = hn::Add(a6, p6);
+      if constexpr (G > 7) a7 = hn::Add(a7, p7);
+    };
+    V p0, p1, p2, p3, p4, p5, p6, p7, q0, q1, q2, q3, q4, q5, q6, q7;
+    products(slot, hn::Broadcast<0>(k4), p0, p1, p2, p3, p4, p5, p6, p7);
+    products(slot + next, hn::Broadcast<1>(k4), q0, q1, q2, q3, q4, q5, q6, q7);
+    sums(p0, p1, p2, p3, p4, p5, p6, p7);
+    products(slot + 2 * next, hn::Broadcast<2>(k4), p0, p1, p2, p3, p4, p5, p6, p7);
+    sums(q0, q1, q2, q3, q4, q5, q6, q7);
+    products(slot + 3 * next, hn::Broadcast<3>(k4), q0, q1, q2, q3, q4, q5, q6, q7);
+    sums(p0, p1, p2, p3, p4, p5, p6, p7);
+    sums(q0, q1, q2, q3, q4, q5, q6, q7);
     slot += 4 * next;
   }
 #endif
@@ -209,7 +236,7 @@ template <int G, class D>
 HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float* k, float z) {
   using V = hn::Vec<D>;
   const size_t L = hn::Lanes(d);
-  const size_t nextVector = vectorStride<G>(L);
+  const size_t nextVector = vectorStride(L);
   const int32_t lo = -spans::tapsBefore(i, kSketchReach);
   const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
@@ -447,7 +474,7 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
   const hn::RebindToSigned<D> di;
   const size_t L = hn::Lanes(d);
   const size_t span = G * L;
-  const size_t nextVector = vectorStride<G>(L);
+  const size_t nextVector = vectorStride(L);
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
