@@ -447,12 +447,23 @@ void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
   const hn::ScalableTag<int32_t> di;
   const hn::RebindToUnsigned<decltype(di)> du;
   const size_t lanes = hn::Lanes(du);
+  const auto dodgeAt = [&](size_t at) {
+    const auto g = hn::BitCast(di, hn::LoadU(du, out + at));
+    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + at));
+    return dodgeWords(di, g, b);
+  };
   size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const auto g = hn::BitCast(di, hn::LoadU(du, out + i));
-    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + i));
-    hn::StoreU(dodgeWords(di, g, b), du, out + i);
+  // Four vectors a step: each vector's dodge is one long chain of dependent steps (the
+  // conversions, the division, the minimum), which an in-order core would otherwise
+  // wait out vector by vector.
+  for (; n - i >= 4 * lanes; i += 4 * lanes) {
+    const auto r0 = dodgeAt(i), r1 = dodgeAt(i + lanes), r2 = dodgeAt(i + 2 * lanes), r3 = dodgeAt(i + 3 * lanes);
+    hn::StoreU(r0, du, out + i);
+    hn::StoreU(r1, du, out + i + lanes);
+    hn::StoreU(r2, du, out + i + 2 * lanes);
+    hn::StoreU(r3, du, out + i + 3 * lanes);
   }
+  for (; n - i >= lanes; i += lanes) hn::StoreU(dodgeAt(i), du, out + i);
   for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
 }
 
@@ -547,12 +558,29 @@ void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
   const hn::RebindToSigned<decltype(du)> di;
   const hn::Rebind<float, decltype(di)> df;
   const size_t lanes = hn::Lanes(du);
+  const auto store = [&](size_t at, hn::Vec<decltype(du)> levels) {
+    const auto g = hn::BitCast(di, levels);
+    hn::StoreU(levels, du, out + at);
+    hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + at);
+  };
   size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const auto g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
-    hn::StoreU(hn::BitCast(du, g), du, out + i);
-    hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + i);
+  // Four vectors a step, with one test for lanes that need the double formula, so that
+  // an in-order core has four independent chains to interleave.
+  for (; n - i >= 4 * lanes; i += 4 * lanes) {
+    const auto w0 = hn::LoadU(du, pixels + i), w1 = hn::LoadU(du, pixels + i + lanes);
+    const auto w2 = hn::LoadU(du, pixels + i + 2 * lanes), w3 = hn::LoadU(du, pixels + i + 3 * lanes);
+    hn::Mask<decltype(du)> redo0, redo1, redo2, redo3;
+    auto g0 = GrayLevelsFast(du, w0, redo0), g1 = GrayLevelsFast(du, w1, redo1);
+    auto g2 = GrayLevelsFast(du, w2, redo2), g3 = GrayLevelsFast(du, w3, redo3);
+    if (HWY_UNLIKELY(!hn::AllFalse(du, hn::Or(hn::Or(redo0, redo1), hn::Or(redo2, redo3))))) {
+      g0 = GrayLevels(du, w0), g1 = GrayLevels(du, w1), g2 = GrayLevels(du, w2), g3 = GrayLevels(du, w3);
+    }
+    store(i, g0);
+    store(i + lanes, g1);
+    store(i + 2 * lanes, g2);
+    store(i + 3 * lanes, g3);
   }
+  for (; n - i >= lanes; i += lanes) store(i, GrayLevels(du, hn::LoadU(du, pixels + i)));
   for (; i < n; ++i) {
     const int32_t g = grayLevelOf(pixels[i]);
     out[i] = uint32_t(g);
