@@ -56,21 +56,21 @@ constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
 // is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
-// position p lives in slot p % 128. Where loads take an immediate offset, vector g of
-// every slot lies in a plane of its own (plane g, 128 L floats): the G loads of one tap
-// are a plane apart and never adjacent, so that arm64 compilers keep them as
-// single-register loads, which the in-order cores issue beside the arithmetic (adjacent
-// ones become load pairs, which they do not). armv7's vector loads take no offset, only
-// a post-increment: there the G vectors of a slot lie side by side and one pointer walks
-// them.
+// position p lives in slot p % 128. On arm64, vector g of every slot lies in a plane of
+// its own (plane g, 128 L floats): the G loads of one tap are a plane apart and never
+// adjacent, so that the compilers keep them as single-register loads, which the in-order
+// cores issue beside the arithmetic (adjacent ones become load pairs, which they do
+// not). Elsewhere the G vectors of a slot lie side by side: armv7's vector loads take no
+// offset, only a post-increment, and one pointer walks them; x86 loads pair nothing.
 constexpr int32_t kRing = 128;
 constexpr size_t kRingFloats = size_t(kRing) * kBlockLanes;
-constexpr bool kPlanes = !HWY_ARCH_ARM_V7;
+constexpr bool kPlanes = HWY_ARCH_ARM_A64;
 
 // Floats from vector g of a slot to vector g + 1, and from a slot to the next in the
-// same half of the ring. In a plane the slots of the two halves alternate (slot s at
-// 2 (s % 64) + s / 64), so that the slots of consecutive taps are never adjacent either.
-constexpr int32_t kHalfRing = kRing / 2;
+// same run of slots. In a plane the slots of the ring's two halves alternate (slot s at
+// 2 (s % 64) + s / 64), so that the slots of consecutive taps are never adjacent either,
+// and the slots are evenly spaced within each half; side by side, within the whole ring.
+constexpr int32_t kRunSlots = kPlanes ? kRing / 2 : kRing;
 constexpr size_t vectorStride(size_t lanes) {
   return kPlanes ? size_t(kRing) * lanes : lanes;
 }
@@ -82,7 +82,7 @@ template <int G>
 size_t slotOf(int32_t position, size_t lanes) {
   const int32_t s = position & (kRing - 1);
   if (!kPlanes) return size_t(s) * slotStride<G>(lanes);
-  return size_t(s % kHalfRing) * slotStride<G>(lanes) + size_t(s / kHalfRing) * lanes;
+  return size_t(s % kRunSlots) * slotStride<G>(lanes) + size_t(s / kRunSlots) * lanes;
 }
 // Line r of the block at `position`.
 template <int G>
@@ -241,13 +241,13 @@ HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float
   const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
   V a4 = hn::Zero(d), a5 = hn::Zero(d), a6 = hn::Zero(d), a7 = hn::Zero(d);
-  // The taps' slots run evenly spaced up to the end of a half of the ring and on from
-  // the start of the next.
+  // The taps' slots run evenly spaced up to the end of a run of slots (see kRunSlots)
+  // and on from the start of the next.
   const int32_t taps = hi - lo + 1;
   const float* w = k + lo + kSketchReach;
   for (int32_t t = 0, s = (i + lo) & (kRing - 1); t < taps;) {
-    const int32_t inHalf = kHalfRing - s % kHalfRing;
-    const int32_t run = taps - t < inHalf ? taps - t : inHalf;
+    const int32_t inRun = kRunSlots - s % kRunSlots;
+    const int32_t run = taps - t < inRun ? taps - t : inRun;
     addTaps<G>(d, ring + slotOf<G>(s, L), w + t, run, a0, a1, a2, a3, a4, a5, a6, a7);
     t += run;
     s = (s + run) & (kRing - 1);
