@@ -17,14 +17,7 @@ namespace {
 using bmp::Argb;
 using bmp::PixelBuffer;
 using bmp::simd::Target;
-using bmp::test::Words;
-
-using bmp::test::Blacks;
-using bmp::test::gray;
-using bmp::test::kBlack;
-using bmp::test::kWhite;
-using bmp::test::mixedPicture;
-using bmp::test::randomPicture;
+using namespace bmp::test;  // the test pictures
 
 struct SketchRun {
   Words out, blurred;
