@@ -56,11 +56,39 @@ constexpr size_t kBlockLanes = 64;
 
 // A window of a line's elements for G x L independent lines at once (lane l of vector g
 // is line L g + l), 128 positions deep: the 121 taps of the current position fit, and
-// position p lives in slot p % 128, slot s holding its G vectors at s G L.
+// position p lives in slot p % 128. On arm64, vector g of every slot lies in a plane of
+// its own (plane g, 128 L floats): the G loads of one tap are a plane apart and never
+// adjacent, so that the compilers keep them as single-register loads, which the in-order
+// cores issue beside the arithmetic (adjacent ones become load pairs, which they do
+// not). Elsewhere the G vectors of a slot lie side by side: armv7's vector loads take no
+// offset, only a post-increment, and one pointer walks them; x86 loads pair nothing.
 constexpr int32_t kRing = 128;
 constexpr size_t kRingFloats = size_t(kRing) * kBlockLanes;
+constexpr bool kPlanes = HWY_ARCH_ARM_A64;
 
-inline size_t slotOf(int32_t position, size_t span) { return size_t(position & (kRing - 1)) * span; }
+// Floats from vector g of a slot to vector g + 1, and from a slot to the next in the
+// same run of slots. In a plane the slots of the ring's two halves alternate (slot s at
+// 2 (s % 64) + s / 64), so that the slots of consecutive taps are never adjacent either,
+// and the slots are evenly spaced within each half; side by side, within the whole ring.
+constexpr int32_t kRunSlots = kPlanes ? kRing / 2 : kRing;
+constexpr size_t vectorStride(size_t lanes) {
+  return kPlanes ? size_t(kRing) * lanes : lanes;
+}
+template <int G>
+constexpr size_t slotStride(size_t lanes) {
+  return kPlanes ? 2 * lanes : G * lanes;
+}
+template <int G>
+size_t slotOf(int32_t position, size_t lanes) {
+  const int32_t s = position & (kRing - 1);
+  if (!kPlanes) return size_t(s) * slotStride<G>(lanes);
+  return size_t(s % kRunSlots) * slotStride<G>(lanes) + size_t(s / kRunSlots) * lanes;
+}
+// Line r of the block at `position`.
+template <int G>
+size_t laneOf(int32_t position, size_t r, size_t lanes) {
+  return (r / lanes) * vectorStride(lanes) + slotOf<G>(position, lanes) + r % lanes;
+}
 
 // Z of every position of a line of n elements: the single-precision sum, in increasing
 // offset order, of the weights whose taps fall inside the line. Only the first and the
@@ -102,23 +130,86 @@ class EdgeSums {
   float whole_[kWhole] = {};
 };
 
-// a_g += slot_g * w for `count` consecutive slots from `slot` (span floats apart), one
-// tap at a time in increasing offset order. The sums are separate variables rather
-// than an array because SVE's vector types cannot form arrays.
+// a + v * k, the product rounded before it is added.
+template <class V>
+HWY_INLINE V plusProduct(V a, V v, V k) {
+#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
+  // armv7's NEON multiply-accumulate is not fused: it rounds the product and then adds
+  // (the fused form is another instruction, of the VFPv4 extension), so it gives the
+  // separate multiply's and add's bits. gcc does not form it itself with contraction off.
+  return V(vmlaq_f32(a.raw, v.raw, k.raw));
+#else
+  return hn::Add(a, hn::Mul(v, k));
+#endif
+}
+
+// a_g += slot_g * k for one slot, vector g of the slot `nextVector` floats after vector
+// g - 1. The sums are separate variables rather than an array because SVE's vector
+// types cannot form arrays.
 template <int G, class D, class V = hn::Vec<D>>
-HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, size_t span, const float* HWY_RESTRICT w,
-                        int32_t count, V& a0, V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
+HWY_INLINE void addTap(D d, const float* HWY_RESTRICT slot, size_t nextVector, V k, V& a0, V& a1, V& a2, V& a3,
+                       V& a4, V& a5, V& a6, V& a7) {
+  a0 = plusProduct(a0, hn::Load(d, slot), k);
+  if constexpr (G > 1) a1 = plusProduct(a1, hn::Load(d, slot + nextVector), k);
+  if constexpr (G > 2) a2 = plusProduct(a2, hn::Load(d, slot + 2 * nextVector), k);
+  if constexpr (G > 3) a3 = plusProduct(a3, hn::Load(d, slot + 3 * nextVector), k);
+  if constexpr (G > 4) a4 = plusProduct(a4, hn::Load(d, slot + 4 * nextVector), k);
+  if constexpr (G > 5) a5 = plusProduct(a5, hn::Load(d, slot + 5 * nextVector), k);
+  if constexpr (G > 6) a6 = plusProduct(a6, hn::Load(d, slot + 6 * nextVector), k);
+  if constexpr (G > 7) a7 = plusProduct(a7, hn::Load(d, slot + 7 * nextVector), k);
+}
+
+// a_g += slot_g * w for `count` consecutive slots from `slot`, one tap at a time in
+// increasing offset order.
+template <int G, class D, class V = hn::Vec<D>>
+HWY_INLINE void addTaps(D d, const float* HWY_RESTRICT slot, const float* HWY_RESTRICT w, int32_t count, V& a0,
+                        V& a1, V& a2, V& a3, V& a4, V& a5, V& a6, V& a7) {
   const size_t L = hn::Lanes(d);
-  for (int32_t t = 0; t < count; ++t, slot += span) {
-    const V k = hn::Set(d, w[t]);
-    a0 = hn::Add(a0, hn::Mul(hn::Load(d, slot), k));
-    if constexpr (G > 1) a1 = hn::Add(a1, hn::Mul(hn::Load(d, slot + L), k));
-    if constexpr (G > 2) a2 = hn::Add(a2, hn::Mul(hn::Load(d, slot + 2 * L), k));
-    if constexpr (G > 3) a3 = hn::Add(a3, hn::Mul(hn::Load(d, slot + 3 * L), k));
-    if constexpr (G > 4) a4 = hn::Add(a4, hn::Mul(hn::Load(d, slot + 4 * L), k));
-    if constexpr (G > 5) a5 = hn::Add(a5, hn::Mul(hn::Load(d, slot + 5 * L), k));
-    if constexpr (G > 6) a6 = hn::Add(a6, hn::Mul(hn::Load(d, slot + 6 * L), k));
-    if constexpr (G > 7) a7 = hn::Add(a7, hn::Mul(hn::Load(d, slot + 7 * L), k));
+  const size_t nextVector = vectorStride(L);
+  const size_t next = slotStride<G>(L);
+  int32_t t = 0;
+#if HWY_ARCH_ARM_A64 && HWY_TARGET == HWY_NEON
+  // arm64's NEON multiplies by a lane of another vector: four weights come in one load
+  // instead of four broadcasting ones (x86 broadcasts a weight as part of its load).
+  // The products of a tap are formed before the sums of the tap before it, so that an
+  // in-order core finds independent multiplies to issue while the loads and the previous
+  // products complete; each sum still takes its taps in increasing offset order.
+  for (; count - t >= 4; t += 4) {
+    const V k4 = hn::LoadU(d, w + t);
+    const auto products = [&](const float* HWY_RESTRICT s, V k, V& p0, V& p1, V& p2, V& p3, V& p4, V& p5, V& p6, V& p7) {
+      p0 = hn::Mul(hn::Load(d, s), k);
+      if constexpr (G > 1) p1 = hn::Mul(hn::Load(d, s + nextVector), k);
+      if constexpr (G > 2) p2 = hn::Mul(hn::Load(d, s + 2 * nextVector), k);
+      if constexpr (G > 3) p3 = hn::Mul(hn::Load(d, s + 3 * nextVector), k);
+      if constexpr (G > 4) p4 = hn::Mul(hn::Load(d, s + 4 * nextVector), k);
+      if constexpr (G > 5) p5 = hn::Mul(hn::Load(d, s + 5 * nextVector), k);
+      if constexpr (G > 6) p6 = hn::Mul(hn::Load(d, s + 6 * nextVector), k);
+      if constexpr (G > 7) p7 = hn::Mul(hn::Load(d, s + 7 * nextVector), k);
+    };
+    const auto sums = [&](V p0, V p1, V p2, V p3, V p4, V p5, V p6, V p7) {
+      a0 = hn::Add(a0, p0);
+      if constexpr (G > 1) a1 = hn::Add(a1, p1);
+      if constexpr (G > 2) a2 = hn::Add(a2, p2);
+      if constexpr (G > 3) a3 = hn::Add(a3, p3);
+      if constexpr (G > 4) a4 = hn::Add(a4, p4);
+      if constexpr (G > 5) a5 = hn::Add(a5, p5);
+      if constexpr (G > 6) a6 = hn::Add(a6, p6);
+      if constexpr (G > 7) a7 = hn::Add(a7, p7);
+    };
+    V p0, p1, p2, p3, p4, p5, p6, p7, q0, q1, q2, q3, q4, q5, q6, q7;
+    products(slot, hn::Broadcast<0>(k4), p0, p1, p2, p3, p4, p5, p6, p7);
+    products(slot + next, hn::Broadcast<1>(k4), q0, q1, q2, q3, q4, q5, q6, q7);
+    sums(p0, p1, p2, p3, p4, p5, p6, p7);
+    products(slot + 2 * next, hn::Broadcast<2>(k4), p0, p1, p2, p3, p4, p5, p6, p7);
+    sums(q0, q1, q2, q3, q4, q5, q6, q7);
+    products(slot + 3 * next, hn::Broadcast<3>(k4), q0, q1, q2, q3, q4, q5, q6, q7);
+    sums(p0, p1, p2, p3, p4, p5, p6, p7);
+    sums(q0, q1, q2, q3, q4, q5, q6, q7);
+    slot += 4 * next;
+  }
+#endif
+  for (; t < count; ++t, slot += next) {
+    addTap<G>(d, slot, nextVector, hn::Set(d, w[t]), a0, a1, a2, a3, a4, a5, a6, a7);
   }
 }
 
@@ -145,27 +236,31 @@ template <int G, class D>
 HWY_INLINE void blurPosition(D d, float* ring, int32_t i, int32_t n, const float* k, float z) {
   using V = hn::Vec<D>;
   const size_t L = hn::Lanes(d);
-  const size_t span = G * L;
+  const size_t nextVector = vectorStride(L);
   const int32_t lo = -spans::tapsBefore(i, kSketchReach);
   const int32_t hi = spans::tapsAfter(i, n, kSketchReach);
   V a0 = hn::Zero(d), a1 = hn::Zero(d), a2 = hn::Zero(d), a3 = hn::Zero(d);
   V a4 = hn::Zero(d), a5 = hn::Zero(d), a6 = hn::Zero(d), a7 = hn::Zero(d);
-  // The taps' slots run contiguously up to the end of the ring and on from its start.
-  const int32_t first = (i + lo) & (kRing - 1);
+  // The taps' slots run evenly spaced up to the end of a run of slots (see kRunSlots)
+  // and on from the start of the next.
   const int32_t taps = hi - lo + 1;
-  const int32_t before = taps < kRing - first ? taps : kRing - first;
   const float* w = k + lo + kSketchReach;
-  addTaps<G>(d, ring + size_t(first) * span, span, w, before, a0, a1, a2, a3, a4, a5, a6, a7);
-  addTaps<G>(d, ring, span, w + before, taps - before, a0, a1, a2, a3, a4, a5, a6, a7);
-  float* out = ring + slotOf(i, span);
+  for (int32_t t = 0, s = (i + lo) & (kRing - 1); t < taps;) {
+    const int32_t inRun = kRunSlots - s % kRunSlots;
+    const int32_t run = taps - t < inRun ? taps - t : inRun;
+    addTaps<G>(d, ring + slotOf<G>(s, L), w + t, run, a0, a1, a2, a3, a4, a5, a6, a7);
+    t += run;
+    s = (s + run) & (kRing - 1);
+  }
+  float* out = ring + slotOf<G>(i, L);
   hn::Store(truncatedQuotient(d, a0, z), d, out);
-  if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + L);
-  if constexpr (G > 2) hn::Store(truncatedQuotient(d, a2, z), d, out + 2 * L);
-  if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * L);
-  if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * L);
-  if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * L);
-  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * L);
-  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * L);
+  if constexpr (G > 1) hn::Store(truncatedQuotient(d, a1, z), d, out + nextVector);
+  if constexpr (G > 2) hn::Store(truncatedQuotient(d, a2, z), d, out + 2 * nextVector);
+  if constexpr (G > 3) hn::Store(truncatedQuotient(d, a3, z), d, out + 3 * nextVector);
+  if constexpr (G > 4) hn::Store(truncatedQuotient(d, a4, z), d, out + 4 * nextVector);
+  if constexpr (G > 5) hn::Store(truncatedQuotient(d, a5, z), d, out + 5 * nextVector);
+  if constexpr (G > 6) hn::Store(truncatedQuotient(d, a6, z), d, out + 6 * nextVector);
+  if constexpr (G > 7) hn::Store(truncatedQuotient(d, a7, z), d, out + 7 * nextVector);
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -202,37 +297,37 @@ struct RowBlock {
 
 // Positions [x0, x0 + 4) of every line of the block into their ring slots.
 template <int G>
-HWY_INLINE void loadSquares(const RowBlock& b, int32_t x0, float* ring, size_t span) {
+HWY_INLINE void loadSquares(const RowBlock& b, int32_t x0, float* ring, size_t lanes) {
 #if HWY_TARGET != HWY_SCALAR
   const QuadTag d4;
   const hn::RebindToUnsigned<QuadTag> du4;
   const auto quad = [&](size_t r) {
     return r < size_t(b.rows) ? hn::BitCast(d4, hn::LoadU(du4, b.row(r) + x0)) : hn::Zero(d4);
   };
-  float* s0 = ring + slotOf(x0, span);
-  for (size_t r0 = 0; r0 < span; r0 += 4) {
+  for (size_t r0 = 0; r0 < G * lanes; r0 += 4) {
     auto m0 = quad(r0), m1 = quad(r0 + 1), m2 = quad(r0 + 2), m3 = quad(r0 + 3);
     transpose4(d4, m0, m1, m2, m3);
-    hn::StoreU(m0, d4, s0 + r0);
-    hn::StoreU(m1, d4, s0 + span + r0);
-    hn::StoreU(m2, d4, s0 + 2 * span + r0);
-    hn::StoreU(m3, d4, s0 + 3 * span + r0);
+    hn::StoreU(m0, d4, ring + laneOf<G>(x0, r0, lanes));
+    hn::StoreU(m1, d4, ring + laneOf<G>(x0 + 1, r0, lanes));
+    hn::StoreU(m2, d4, ring + laneOf<G>(x0 + 2, r0, lanes));
+    hn::StoreU(m3, d4, ring + laneOf<G>(x0 + 3, r0, lanes));
   }
 #else
-  (void)b, (void)x0, (void)ring, (void)span;
+  (void)b, (void)x0, (void)ring, (void)lanes;
 #endif
 }
 
 // The blurred positions [x0, x0 + 4) of the block's rows back into the picture.
 template <int G>
-HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, size_t span) {
+HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, size_t lanes) {
 #if HWY_TARGET != HWY_SCALAR
   const QuadTag d4;
   const hn::RebindToUnsigned<QuadTag> du4;
-  const float* s0 = ring + slotOf(x0, span);
-  for (size_t r0 = 0; r0 < span && r0 < size_t(b.rows); r0 += 4) {
-    auto m0 = hn::LoadU(d4, s0 + r0), m1 = hn::LoadU(d4, s0 + span + r0);
-    auto m2 = hn::LoadU(d4, s0 + 2 * span + r0), m3 = hn::LoadU(d4, s0 + 3 * span + r0);
+  for (size_t r0 = 0; r0 < G * lanes && r0 < size_t(b.rows); r0 += 4) {
+    auto m0 = hn::LoadU(d4, ring + laneOf<G>(x0, r0, lanes));
+    auto m1 = hn::LoadU(d4, ring + laneOf<G>(x0 + 1, r0, lanes));
+    auto m2 = hn::LoadU(d4, ring + laneOf<G>(x0 + 2, r0, lanes));
+    auto m3 = hn::LoadU(d4, ring + laneOf<G>(x0 + 3, r0, lanes));
     transpose4(d4, m0, m1, m2, m3);
     hn::StoreU(hn::BitCast(du4, m0), du4, b.row(r0) + x0);
     if (r0 + 1 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m1), du4, b.row(r0 + 1) + x0);
@@ -240,7 +335,7 @@ HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, s
     if (r0 + 3 < size_t(b.rows)) hn::StoreU(hn::BitCast(du4, m3), du4, b.row(r0 + 3) + x0);
   }
 #else
-  (void)b, (void)x0, (void)ring, (void)span;
+  (void)b, (void)x0, (void)ring, (void)lanes;
 #endif
 }
 
@@ -252,27 +347,28 @@ HWY_INLINE void storeSquares(const RowBlock& b, int32_t x0, const float* ring, s
 // positions read in ahead are still the originals.
 template <int G, class D>
 HWY_INLINE void blurRows(D d, const RowBlock& b, const float* k, const EdgeSums& z, float* ring) {
-  const size_t span = G * hn::Lanes(d);
+  const size_t L = hn::Lanes(d);
+  const size_t span = G * L;
   const int32_t w = b.p.width;
   const int32_t whole = kSquares ? w - w % 4 : 0;  // positions that go in and out in squares
   int32_t loaded = 0;
   for (int32_t x = 0; x < w; ++x) {
     while (loaded < w && spans::withinReach(loaded, x, kSketchReach)) {
       if (loaded < whole) {
-        loadSquares<G>(b, loaded, ring, span);
+        loadSquares<G>(b, loaded, ring, L);
         loaded += 4;
       } else {
-        float* e = ring + slotOf(loaded, span);
-        for (size_t r = 0; r < span; ++r) e[r] = r < size_t(b.rows) ? floatAt(b.row(r) + loaded) : 0.0f;
+        for (size_t r = 0; r < span; ++r) {
+          ring[laneOf<G>(loaded, r, L)] = r < size_t(b.rows) ? floatAt(b.row(r) + loaded) : 0.0f;
+        }
         ++loaded;
       }
     }
     blurPosition<G>(d, ring, x, w, k, z.at(x));
     if (x < whole) {
-      if (x % 4 == 3) storeSquares<G>(b, x - 3, ring, span);
+      if (x % 4 == 3) storeSquares<G>(b, x - 3, ring, L);
     } else {
-      const float* e = ring + slotOf(x, span);
-      for (size_t r = 0; r < span && r < size_t(b.rows); ++r) setFloat(b.row(r) + x, e[r]);
+      for (size_t r = 0; r < span && r < size_t(b.rows); ++r) setFloat(b.row(r) + x, ring[laneOf<G>(x, r, L)]);
     }
   }
 }
@@ -287,6 +383,25 @@ HWY_INLINE void blurLastRows(D d, const RowBlock& b, const float* k, const EdgeS
 }
 
 // ---- The dodge in integer lanes ------------------------------------------------------
+
+#if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
+// ceil(2^24 / d) for d in 1 .. 255 (entry 0 unused).
+struct Reciprocals {
+  uint32_t of[256] = {};
+  constexpr Reciprocals() {
+    for (uint32_t d = 1; d < 256; ++d) of[d] = uint32_t(((uint64_t(1) << 24) + d - 1) / d);
+  }
+};
+constexpr Reciprocals kReciprocals{};
+
+// n / d truncated, for n < 2^16 and d in 1 .. 255, without a division: with
+// m = ceil(2^24 / d) = (2^24 + r) / d, 0 <= r < d, n m / 2^24 = n / d + n r / (d 2^24), and
+// n r < 2^16 2^8 = 2^24 keeps the excess below 1 / d, which is not enough to reach the
+// next whole number from n / d (at most (d - 1) / d past the quotient).
+inline uint32_t quotientBelow2To16(uint32_t n, uint32_t d) {
+  return uint32_t((uint64_t(n) * kReciprocals.of[d]) >> 24);
+}
+#endif
 
 // The dodge on lanes, g and b 0-255, in single precision, where every value is a whole
 // number below 2^24 and so exact: the products, the difference and the sum, and the
@@ -308,11 +423,15 @@ HWY_INLINE hn::Vec<hn::RebindToUnsigned<DI>> dodgeWords(DI di, VI g, VI b) {
   const auto n = hn::Mul(bf, gf);
 #if HWY_ARCH_ARM_V7 && HWY_TARGET == HWY_NEON
   // armv7's NEON has no division, and Highway's stands on the reciprocal estimate, which
-  // the library never uses: the scalar unit divides the whole numbers of each lane.
+  // the library never uses; nor has armv7-a an integer division instruction (a library
+  // call divides). Each lane's whole numbers go through the scalar unit instead, as an
+  // exact multiply by the divisor's reciprocal (see quotientBelow2To16).
   alignas(16) int32_t numerators[16 / sizeof(int32_t)], divisors[16 / sizeof(int32_t)];
   hn::StoreU(hn::ConvertTo(di, n), di, numerators);
   hn::StoreU(hn::ConvertTo(di, d), di, divisors);
-  for (size_t l = 0; l < hn::Lanes(di); ++l) numerators[l] /= divisors[l];
+  for (size_t l = 0; l < hn::Lanes(di); ++l) {
+    numerators[l] = int32_t(quotientBelow2To16(uint32_t(numerators[l]), uint32_t(divisors[l])));
+  }
   const auto q = hn::LoadU(di, numerators);
 #else
   const auto q = hn::ConvertTo(di, hn::Div(n, d));
@@ -328,12 +447,23 @@ void dodgeWordsOf(Argb* out, const Argb* blurred, size_t n) {
   const hn::ScalableTag<int32_t> di;
   const hn::RebindToUnsigned<decltype(di)> du;
   const size_t lanes = hn::Lanes(du);
+  const auto dodgeAt = [&](size_t at) {
+    const auto g = hn::BitCast(di, hn::LoadU(du, out + at));
+    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + at));
+    return dodgeWords(di, g, b);
+  };
   size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const auto g = hn::BitCast(di, hn::LoadU(du, out + i));
-    const auto b = hn::BitCast(di, hn::LoadU(du, blurred + i));
-    hn::StoreU(dodgeWords(di, g, b), du, out + i);
+  // Four vectors a step: each vector's dodge is one long chain of dependent steps (the
+  // conversions, the division, the minimum), which an in-order core would otherwise
+  // wait out vector by vector.
+  for (; n - i >= 4 * lanes; i += 4 * lanes) {
+    const auto r0 = dodgeAt(i), r1 = dodgeAt(i + lanes), r2 = dodgeAt(i + 2 * lanes), r3 = dodgeAt(i + 3 * lanes);
+    hn::StoreU(r0, du, out + i);
+    hn::StoreU(r1, du, out + i + lanes);
+    hn::StoreU(r2, du, out + i + 2 * lanes);
+    hn::StoreU(r3, du, out + i + 3 * lanes);
   }
+  for (; n - i >= lanes; i += lanes) hn::StoreU(dodgeAt(i), du, out + i);
   for (; i < n; ++i) out[i] = dodgeWord(out[i], blurred[i]);
 }
 
@@ -355,13 +485,14 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
   const hn::RebindToSigned<D> di;
   const size_t L = hn::Lanes(d);
   const size_t span = G * L;
+  const size_t nextVector = vectorStride(L);
   const int32_t h = p.height;
   int32_t loaded = 0;
   for (int32_t y = 0; y < h; ++y) {
     for (; loaded < h && spans::withinReach(loaded, y, kSketchReach); ++loaded) {
-      float* e = ring + slotOf(loaded, span);
+      float* e = ring + slotOf<G>(loaded, L);
       const Argb* src = &p.at(x0, loaded);
-      for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * L);
+      for (size_t g = 0; g < size_t(G); ++g) hn::Store(hn::BitCast(d, hn::LoadU(du, src + g * L)), d, e + g * nextVector);
     }
     // The rows lie far apart and a row's blur is too long for the processor to reach the
     // next rows' loads by itself, so the picture's row that comes a few rows from now is
@@ -371,10 +502,10 @@ HWY_INLINE void blurColumns(D d, PixelBuffer p, int32_t x0, const float* k, cons
       for (size_t i = 0; i < span; i += kWordsPerLine) hwy::Prefetch(levelsLater + i);
     }
     blurPosition<G>(d, ring, y, h, k, z.at(y));
-    const float* e = ring + slotOf(y, span);
+    const float* e = ring + slotOf<G>(y, L);
     Argb* levels = &p.at(x0, y);
     for (size_t g = 0; g < size_t(G); ++g) {
-      const auto b = hn::ConvertTo(di, hn::Load(d, e + g * L));  // whole numbers 0-255
+      const auto b = hn::ConvertTo(di, hn::Load(d, e + g * nextVector));  // whole numbers 0-255
       hn::StoreU(hn::BitCast(du, b), du, levels + g * L);
     }
   }
@@ -427,12 +558,29 @@ void grayAndInverted(Argb* out, Argb* pixels, size_t n) {
   const hn::RebindToSigned<decltype(du)> di;
   const hn::Rebind<float, decltype(di)> df;
   const size_t lanes = hn::Lanes(du);
+  const auto store = [&](size_t at, hn::Vec<decltype(du)> levels) {
+    const auto g = hn::BitCast(di, levels);
+    hn::StoreU(levels, du, out + at);
+    hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + at);
+  };
   size_t i = 0;
-  for (; n - i >= lanes; i += lanes) {
-    const auto g = hn::BitCast(di, GrayLevels(du, hn::LoadU(du, pixels + i)));
-    hn::StoreU(hn::BitCast(du, g), du, out + i);
-    hn::StoreU(hn::BitCast(du, hn::ConvertTo(df, hn::Sub(hn::Set(di, 255), g))), du, pixels + i);
+  // Four vectors a step, with one test for lanes that need the double formula, so that
+  // an in-order core has four independent chains to interleave.
+  for (; n - i >= 4 * lanes; i += 4 * lanes) {
+    const auto w0 = hn::LoadU(du, pixels + i), w1 = hn::LoadU(du, pixels + i + lanes);
+    const auto w2 = hn::LoadU(du, pixels + i + 2 * lanes), w3 = hn::LoadU(du, pixels + i + 3 * lanes);
+    hn::Mask<decltype(du)> redo0, redo1, redo2, redo3;
+    auto g0 = GrayLevelsFast(du, w0, redo0), g1 = GrayLevelsFast(du, w1, redo1);
+    auto g2 = GrayLevelsFast(du, w2, redo2), g3 = GrayLevelsFast(du, w3, redo3);
+    if (HWY_UNLIKELY(!hn::AllFalse(du, hn::Or(hn::Or(redo0, redo1), hn::Or(redo2, redo3))))) {
+      g0 = GrayLevels(du, w0), g1 = GrayLevels(du, w1), g2 = GrayLevels(du, w2), g3 = GrayLevels(du, w3);
+    }
+    store(i, g0);
+    store(i + lanes, g1);
+    store(i + 2 * lanes, g2);
+    store(i + 3 * lanes, g3);
   }
+  for (; n - i >= lanes; i += lanes) store(i, GrayLevels(du, hn::LoadU(du, pixels + i)));
   for (; i < n; ++i) {
     const int32_t g = grayLevelOf(pixels[i]);
     out[i] = uint32_t(g);

@@ -5,50 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "effects/effects.h"
 #include "effects/effects_hwy.h"
 #include "simd_targets.h"
+#include "test_pictures.h"
 #include "tone/tone.h"
 
 namespace {
 
 using bmp::Argb;
 using bmp::PixelBuffer;
-using Words = std::vector<Argb>;
-
-constexpr Argb kWhite = 0xFFFFFFFFu;
-constexpr Argb kBlack = 0xFF000000u;
-
-// Opaque gray word of level v.
-constexpr Argb gray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
-
-Words randomPicture(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Words p(n);
-  for (Argb& w : p) w = rng();
-  return p;
-}
-
-// Random pictures with flat patches and small steps as well as noise, so that the
-// clamps, the exact-integer sums and the flat-area rounding all show up.
-Words mixedPicture(int width, int height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Words p(size_t(width) * size_t(height));
-  const Argb base = rng();
-  for (size_t i = 0; i < p.size(); ++i) {
-    switch (rng() % 4) {
-      case 0: p[i] = rng(); break;
-      case 1: p[i] = base; break;
-      case 2: p[i] = gray(rng() % 256) ^ (rng() & 0x7F000000u); break;
-      default: p[i] = i > 0 ? p[i - 1] + (rng() % 3) * 0x010101u : base; break;
-    }
-  }
-  return p;
-}
+using namespace bmp::test;  // the test pictures
 
 // ---- Relief ----------------------------------------------------------------------
 
@@ -127,7 +97,7 @@ Words reliefFromCopy(const Words& in, int width, int height) {
 TEST(Relief, InPlacePassEqualsReadingAnUntouchedCopy) {
   uint32_t seed = 1;
   for (auto [w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {5, 1}, {1, 9}, {2, 2}, {7, 3}, {4, 11}}) {
-    const Words in = mixedPicture(w, h, seed++);
+    const Words in = mixedPicture(w, h, seed++, Blacks::No);
     EXPECT_EQ(relief(in, w, h), reliefFromCopy(in, w, h)) << w << "x" << h;
   }
 }
@@ -160,7 +130,7 @@ TEST_P(ReliefKernels, RandomPicturesMatchTheReference) {
   }
   uint32_t seed = 100;
   for (auto [w, h] : sizes) {
-    const Words in = mixedPicture(w, h, seed++);
+    const Words in = mixedPicture(w, h, seed++, Blacks::No);
     const Words expected = relief(in, w, h);
     Words fast = in;
     picture()(PixelBuffer{fast.data(), w, h});
@@ -292,7 +262,7 @@ TEST_P(StrokeKernels, RandomPicturesMatchTheReference) {
   sizes.push_back({4099, 5});
   uint32_t seed = 300;
   for (auto [w, h] : sizes) {
-    const Words in = mixedPicture(w, h, seed++);
+    const Words in = mixedPicture(w, h, seed++, Blacks::No);
     for (bool light : {true, false}) {
       const StrokeRun expected = stroke(in, w, h, light);
       const StrokeRun fast = stroke(in, w, h, light, kernel(), 0xA5A5A5A5u);

@@ -4,51 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "effects/effects.h"
 #include "effects/sketch_hwy.h"
 #include "simd_targets.h"
+#include "test_pictures.h"
 
 namespace {
 
 using bmp::Argb;
 using bmp::PixelBuffer;
 using bmp::simd::Target;
-using Words = std::vector<Argb>;
-
-constexpr Argb kWhite = 0xFFFFFFFFu;
-constexpr Argb kBlack = 0xFF000000u;
-
-// Opaque gray word of level v.
-constexpr Argb gray(uint32_t v) { return 0xFF000000u | v * 0x010101u; }
-
-Words randomPicture(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Words p(n);
-  for (Argb& w : p) w = rng();
-  return p;
-}
-
-// Random pictures with flat patches and small steps as well as noise, so that flat-area
-// rounding, gray colours and black neighbourhoods (blurred 255) all show up.
-Words mixedPicture(int width, int height, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Words p(size_t(width) * size_t(height));
-  const Argb base = rng();
-  for (size_t i = 0; i < p.size(); ++i) {
-    switch (rng() % 5) {
-      case 0: p[i] = rng(); break;
-      case 1: p[i] = base; break;
-      case 2: p[i] = gray(rng() % 256) ^ (rng() & 0x7F000000u); break;
-      case 3: p[i] = kBlack; break;
-      default: p[i] = i > 0 ? p[i - 1] + (rng() % 3) * 0x010101u : base; break;
-    }
-  }
-  return p;
-}
+using namespace bmp::test;  // the test pictures
 
 struct SketchRun {
   Words out, blurred;
@@ -214,7 +183,7 @@ TEST_P(SketchOnEveryTarget, MatchesTheReference) {
   }
   uint32_t seed = 500;
   for (auto [w, h] : sizes) {
-    const Words in = mixedPicture(w, h, seed++);
+    const Words in = mixedPicture(w, h, seed++, Blacks::Yes);
     const SketchRun expected = sketch(in, w, h);
     Words pixels = in, out(in.size(), 0xA5A5A5A5u);
     fast(out.data(), PixelBuffer{pixels.data(), w, h});
@@ -227,7 +196,7 @@ BMP_INSTANTIATE_FOR_EVERY_TARGET(SketchOnEveryTarget);
 
 // convertSketch follows the active target.
 TEST(Sketch, MethodRunsTheActiveTargetsKernel) {
-  const Words in = mixedPicture(70, 9, 3);
+  const Words in = mixedPicture(70, 9, 3, Blacks::Yes);
   Words pixels = in, out(in.size());
   bmp::convertSketch(out.data(), PixelBuffer{pixels.data(), 70, 9});
   const SketchRun expected = sketch(in, 70, 9, bmp::simd::activeTarget());
