@@ -81,14 +81,22 @@ struct BlockKernel {
   TextStrip textStrip;
 };
 
+// The window sums of `count` consecutive pixels, 1 to kMaxRun of them; `topLeft` as for
+// BlockSums.
+using RunSums = void (*)(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+                         int32_t count, double* sums);
+
 struct BlockKernels {
   BlockKernel wide;
   BlockKernel narrow;  // the rest of a row that is narrower than a wide block
+  RunSums runSums;
 };
 
 // Wide enough for the widest block of any target: eight vectors of 512 bits, or one of
 // SVE's longest (2048 bits, 32 doubles).
 constexpr int32_t kMaxBlock = 64;
+// The most pixels whose window sums one run measures together.
+constexpr int32_t kMaxRun = 128;
 
 // The ring of a strip: `side` widened rows of side + blockWidth - 1 values each.
 constexpr int32_t kRingValues = 1536;
@@ -107,6 +115,34 @@ extern const simd::PerTarget<BlockKernelsFn> kBlockKernels;
 // The kernels of `target`; false for the reference and for a target that has none or
 // does not run here.
 bool blockKernelsFor(simd::Target target, BlockKernels* kernels);
+
+// The window sums of one row's pixels up to column `end`, measured a run of up to
+// kMaxRun pixels at a time and handed out to the blocks that lie inside the run.
+class RowSums {
+ public:
+  RowSums(RunSums run, const Argb* windowRow, int32_t stride, int32_t side, unsigned shift,
+          int32_t end)
+      : run_(run), windowRow_(windowRow), stride_(stride), side_(side), shift_(shift),
+        end_(end) {}
+
+  // The sums of the pixels [x0, x0 + count), x0 + count <= end.
+  const double* of(int32_t x0, int32_t count) {
+    if (x0 < start_ || x0 + count > start_ + count_) {
+      start_ = x0;
+      count_ = end_ - x0 < kMaxRun ? end_ - x0 : kMaxRun;
+      run_(windowRow_ + x0 - (side_ - 1) / 2, stride_, side_, shift_, count_, sums_);
+    }
+    return sums_ + (x0 - start_);
+  }
+
+ private:
+  RunSums run_;
+  const Argb* windowRow_;
+  int32_t stride_, side_;
+  unsigned shift_;
+  int32_t end_, start_ = 0, count_ = 0;
+  double sums_[kMaxRun];
+};
 
 // Covers the columns [first, end) of one row with blocks: wide ones, then (when the row
 // has room for one) a last wide block that overlaps the one before, else narrow ones,

@@ -252,31 +252,36 @@ HWY_INLINE void windowSums(const uint32_t* columns, int32_t n, int32_t block, Si
 // A stack segment of one window row's values; a wider window is taken in chunks of
 // columns, one after another, which keeps each lane's order.
 constexpr int32_t kSegment = 512;
-static_assert(kSegment > kMaxBlock, "a segment holds a block and more");
+static_assert(kSegment > kMaxRun && kMaxRun >= kMaxBlock, "a segment holds a run and more");
 
-// The window sums: column sums over the window's rows (at most 255 × 46340, since a
-// window that fits has side² < 2^31), then each lane's sum of `side` columns. Every
-// partial sum is an integer below 2^53, so its double is the double that adding the
-// values one by one gives.
-template <int kVectors>
-void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
-               double* sums) {
-  const int32_t block = doubleLanes() * kVectors;
-  const int32_t chunk = kSegment - block + 1;
+// The window sums of `count` consecutive pixels (at most kMaxRun): column sums over the
+// window's rows (at most 255 × 46340, since a window that fits has side² < 2^31), then
+// each pixel's sum of `side` columns. Every partial sum is an integer below 2^53, so its
+// double is the double that adding the values one by one gives. A run of several blocks
+// shares the columns between neighbouring windows that one block alone would sum again.
+void runSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift, int32_t count,
+             double* sums) {
+  const int32_t chunk = kSegment - count + 1;
   uint32_t columns[kSegment];
-  int64_t totals[kMaxBlock] = {};  // a window wider than a segment adds up its chunks
+  int64_t totals[kMaxRun] = {};  // a window wider than a segment adds up its chunks
   for (int32_t k0 = 0; k0 < side; k0 += chunk) {
     const int32_t n = side - k0 < chunk ? side - k0 : chunk;
-    const int32_t span = n + block - 1;
+    const int32_t span = n + count - 1;
     const Argb* row = topLeft + k0;
     channelColumns<false>(row, shift, columns, span);
     for (int32_t r = 1; r < side; ++r) {
       row += stride;
       channelColumns<true>(row, shift, columns, span);
     }
-    windowSums(columns, n, block, [&](int32_t l, int64_t sum) { totals[l] += sum; });
+    windowSums(columns, n, count, [&](int32_t l, int64_t sum) { totals[l] += sum; });
   }
-  for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+  for (int32_t l = 0; l < count; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+}
+
+template <int kVectors>
+void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+               double* sums) {
+  runSums(topLeft, stride, side, shift, doubleLanes() * kVectors, sums);
 }
 
 #define BMP_ENHANCE_START(v)                               \
@@ -518,10 +523,10 @@ BlockKernels blockKernels() {
   const int32_t lanes = doubleLanes();
   const BlockKernel narrow{lanes,           blockSums<1>, blockDeviations<1>,
                            blockMeans<1>,   blockFinish<1>, textStrip<1>};
-  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow};
+  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow, runSums};
   const BlockKernel wide{lanes * kWide,       blockSums<kWide>,   blockDeviations<kWide>,
                          blockMeans<kWide>,   blockFinish<kWide>, textStrip<kWide>};
-  return BlockKernels{wide, narrow};
+  return BlockKernels{wide, narrow, runSums};
 }
 
 }  // namespace HWY_NAMESPACE

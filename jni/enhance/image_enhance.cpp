@@ -137,15 +137,18 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
   for (int32_t y = region.first; y < region.rowEnd; ++y) {
     const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
     const size_t rowAt = size_t(y) * size_t(width);
+    RowSums sums[kChannels] = {
+        {kernels.runSums, windowRow, width, side, kShift[0], region.colEnd},
+        {kernels.runSums, windowRow, width, side, kShift[1], region.colEnd},
+        {kernels.runSums, windowRow, width, side, kShift[2], region.colEnd}};
     auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
       double deviations[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
       double values[kChannels][kMaxBlock];
       const Argb* topLeft = windowRow + (x0 - radius);
       const Argb* centre = pixels + rowAt + size_t(x0);
       for (int c = 0; c < kChannels; ++c) {
-        double sums[kMaxBlock], means[kMaxBlock];
-        k.sums(topLeft, width, side, kShift[c], sums);
-        k.means(sums, area, false, means);
+        double means[kMaxBlock];
+        k.means(sums[c].of(x0, k.width), area, false, means);
         k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
         k.finish(centre, kShift[c], means, deviations[c], area, false, weights.w[c], maxGain,
                  capped[c], gains[c], values[c]);
