@@ -512,6 +512,34 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
   return true;
 }
 
+// Copies as in the text strips: a run's rows are widened once for several blocks.
+constexpr int32_t kRunCopy = kSplitPairs ? kRunRowValues : 0;
+
+void widenRun(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift, int32_t count,
+              double* rows) {
+  const int32_t span = count + side - 1;
+  for (int32_t r = 0; r < side; ++r) {
+    widenRow<kRunCopy>(topLeft + size_t(r) * size_t(stride), shift, rows + size_t(r) * size_t(span),
+                       span);
+  }
+}
+
+template <int kVectors>
+void runDeviations(const double* rows, int32_t span, int32_t side, const double* means,
+                   double* deviations) {
+  static_assert(kVectors >= 1 && kVectors <= 8, "eight named vectors at most");
+  const int32_t lanes = doubleLanes();
+  constexpr int32_t kCopy = kRunCopy;
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
+  for (int32_t r = 0; r < side; ++r) {
+    const double* values = rows + size_t(r) * size_t(span);
+    for (int32_t k = 0; k < side; ++k) {
+      BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_ACCUMULATE)
+    }
+  }
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
+}
+
 #undef BMP_ENHANCE_START
 #undef BMP_ENHANCE_ACCUMULATE
 #undef BMP_ENHANCE_STORE
@@ -521,12 +549,14 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
 // would not fit a block buffer (SVE beyond 512 bits), one vector serves as both.
 BlockKernels blockKernels() {
   const int32_t lanes = doubleLanes();
-  const BlockKernel narrow{lanes,           blockSums<1>, blockDeviations<1>,
-                           blockMeans<1>,   blockFinish<1>, textStrip<1>};
-  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow, runSums};
-  const BlockKernel wide{lanes * kWide,       blockSums<kWide>,   blockDeviations<kWide>,
-                         blockMeans<kWide>,   blockFinish<kWide>, textStrip<kWide>};
-  return BlockKernels{wide, narrow, runSums};
+  const BlockKernel narrow{lanes,         blockSums<1>,   blockDeviations<1>,
+                           blockMeans<1>, blockFinish<1>, textStrip<1>,
+                           runDeviations<1>};
+  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow, runSums, widenRun};
+  const BlockKernel wide{lanes * kWide,     blockSums<kWide>,   blockDeviations<kWide>,
+                         blockMeans<kWide>, blockFinish<kWide>, textStrip<kWide>,
+                         runDeviations<kWide>};
+  return BlockKernels{wide, narrow, runSums, widenRun};
 }
 
 }  // namespace HWY_NAMESPACE

@@ -133,14 +133,21 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
   for (int c = 0; c < kChannels; ++c) {
     capped[c] = cappedDeviations(area, false, weights.w[c], maxGain);
   }
+  const bool widened = WidenedRun::fits(side, kernels.wide.width);
   GainLines lines;
   for (int32_t y = region.first; y < region.rowEnd; ++y) {
     const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
     const size_t rowAt = size_t(y) * size_t(width);
+    // Window sums, and the widened window rows where a run of them fits, shared by the
+    // blocks of a run.
     RowSums sums[kChannels] = {
         {kernels.runSums, windowRow, width, side, kShift[0], region.colEnd},
         {kernels.runSums, windowRow, width, side, kShift[1], region.colEnd},
         {kernels.runSums, windowRow, width, side, kShift[2], region.colEnd}};
+    WidenedRun runs[kChannels] = {
+        {kernels, windowRow, width, side, kShift[0], region.colEnd},
+        {kernels, windowRow, width, side, kShift[1], region.colEnd},
+        {kernels, windowRow, width, side, kShift[2], region.colEnd}};
     auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
       double deviations[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
       double values[kChannels][kMaxBlock];
@@ -148,8 +155,15 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
       const Argb* centre = pixels + rowAt + size_t(x0);
       for (int c = 0; c < kChannels; ++c) {
         double means[kMaxBlock];
-        k.means(sums[c].of(x0, k.width), area, false, means);
-        k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
+        if (widened) {
+          WidenedRun& run = runs[c];
+          run.select(x0, k.width);
+          k.means(run.sums(), area, false, means);
+          k.runDeviations(run.rows(), run.span(), side, means, deviations[c]);
+        } else {
+          k.means(sums[c].of(x0, k.width), area, false, means);
+          k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
+        }
         k.finish(centre, kShift[c], means, deviations[c], area, false, weights.w[c], maxGain,
                  capped[c], gains[c], values[c]);
       }

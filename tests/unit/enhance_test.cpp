@@ -543,6 +543,35 @@ TEST_P(EnhanceKernels, RunSumsAreTheWindowSums) {
   }
 }
 
+// The deviations from a run's widened rows are those that a block measures alone, bit for
+// bit, for blocks at the run's start and end.
+TEST_P(EnhanceKernels, RunDeviationsAreTheBlockDeviations) {
+  std::mt19937 rng(78);
+  for (const bmp::enhance::BlockKernel* k : {&kernels.wide, &kernels.narrow}) {
+    for (int32_t radius : {0, 1, 2, 5, 9}) {
+      const int32_t side = 2 * radius + 1, count = bmp::enhance::runWidth(side);
+      if (count < k->width) continue;
+      const int32_t w = count + side + 2;
+      for (Kind kind : {Kind::Colour, Kind::NearlyFlatColour}) {
+        const Words pixels = randomPicture(rng, kind, w, side);
+        std::vector<double> rows(2 * bmp::enhance::kRunRowValues);
+        kernels.widenRun(pixels.data() + 1, w, side, 8, count, rows.data());
+        double sums[bmp::enhance::kMaxRun];
+        kernels.runSums(pixels.data() + 1, w, side, 8, count, sums);
+        for (int32_t at : {0, 1, count - k->width}) {
+          double means[bmp::enhance::kMaxBlock], alone[bmp::enhance::kMaxBlock], run[bmp::enhance::kMaxBlock];
+          k->means(sums + at, double(side * side), false, means);
+          k->deviations(pixels.data() + 1 + at, w, side, 8, means, alone);
+          k->runDeviations(rows.data() + at, count + side - 1, side, means, run);
+          for (int32_t l = 0; l < k->width; ++l) {
+            ASSERT_TRUE(sameBits(run[l], alone[l])) << "width " << k->width << " r" << radius << " at " << at << " " << l;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Rows longer than a run of window sums: the blocks that start a new run, and the last
 // overlapping block that reaches back into the run before.
 TEST_P(EnhanceKernels, RowsOfSeveralRunsMatchTheReference) {
