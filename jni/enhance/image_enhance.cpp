@@ -167,8 +167,12 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
         k.finish(centre, kShift[c], means, deviations[c], area, false, weights.w[c], maxGain,
                  capped[c], gains[c], values[c]);
       }
-      // Pixel by pixel, so that the log lines keep their order.
-      for (int32_t l = skip; l < k.width; ++l) {
+      // Pixel by pixel, so that the log lines keep their order. The output row and the
+      // block's end sit in locals, which the compiler need not read again after each log
+      // call.
+      Argb* const outRow = out + rowAt + size_t(x0);
+      const int32_t blockEnd = k.width;
+      for (int32_t l = skip; l < blockEnd; ++l) {
         const Argb p = centre[l];
         Argb word = kOpaqueBlack;
         for (int c = 0; c < kChannels; ++c) {
@@ -179,7 +183,7 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
           }
           word |= v << kShift[c];
         }
-        out[rowAt + size_t(x0 + l)] = word;
+        outRow[l] = word;
       }
     };
     auto single = [&](int32_t x) {
