@@ -26,6 +26,11 @@ using BlockDeviations = void (*)(const Argb* topLeft, int32_t stride, int32_t si
                                  unsigned shift, const double* means, double* deviations);
 
 // means = sums / divisor, a second time when `twice`.
+// The same as BlockDeviations from a run's window rows widened beforehand (WidenRun):
+// `rows` is the block's first column in the first window row, `span` the rows' stride.
+using RunDeviations = void (*)(const double* rows, int32_t span, int32_t side,
+                               const double* means, double* deviations);
+
 using BlockMeans = void (*)(const double* sums, double divisor, bool twice, double* means);
 // gains = the smaller of maxGain and scale / sqrt(variance) as `maxGain < g ? maxGain : g`
 // decides it, with variance = deviations / divisor (twice when `twice`); values = the
@@ -79,16 +84,41 @@ struct BlockKernel {
   BlockMeans means;
   BlockFinish finish;
   TextStrip textStrip;
+  RunDeviations runDeviations;
 };
+
+// The window sums of `count` consecutive pixels, 1 to kMaxRun of them; `topLeft` as for
+// BlockSums.
+using RunSums = void (*)(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+                         int32_t count, double* sums);
+// The channel at `shift` of the `side` window rows of `count` consecutive pixels, as
+// doubles: row r's count + side - 1 values from rows + r × (count + side - 1); some
+// targets also write a copy of them kRunRowValues further on. side × (count + side - 1)
+// is at most kRunRowValues (runWidth).
+using WidenRun = void (*)(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+                          int32_t count, double* rows);
 
 struct BlockKernels {
   BlockKernel wide;
   BlockKernel narrow;  // the rest of a row that is narrower than a wide block
+  RunSums runSums;
+  WidenRun widenRun;
 };
 
 // Wide enough for the widest block of any target: eight vectors of 512 bits, or one of
 // SVE's longest (2048 bits, 32 doubles).
 constexpr int32_t kMaxBlock = 64;
+// The most pixels whose window sums one run measures together.
+constexpr int32_t kMaxRun = 128;
+// The values of one channel's widened window rows of a run (and as many for their copy).
+constexpr int32_t kRunRowValues = 1024;
+// The pixels of a run whose widened window rows fit, at most kMaxRun; 0 or less when not
+// even one pixel's do.
+inline int32_t runWidth(int32_t side) {
+  if (side < 1 || side > kRunRowValues) return 0;
+  const int32_t width = kRunRowValues / side - side + 1;
+  return width < kMaxRun ? width : kMaxRun;
+}
 
 // The ring of a strip: `side` widened rows of side + blockWidth - 1 values each.
 constexpr int32_t kRingValues = 1536;
@@ -107,6 +137,72 @@ extern const simd::PerTarget<BlockKernelsFn> kBlockKernels;
 // The kernels of `target`; false for the reference and for a target that has none or
 // does not run here.
 bool blockKernelsFor(simd::Target target, BlockKernels* kernels);
+
+// The window sums of one row's pixels up to column `end`, measured a run of up to
+// kMaxRun pixels at a time and handed out to the blocks that lie inside the run.
+class RowSums {
+ public:
+  RowSums(RunSums run, const Argb* windowRow, int32_t stride, int32_t side, unsigned shift,
+          int32_t end)
+      : run_(run), windowRow_(windowRow), stride_(stride), side_(side), shift_(shift),
+        end_(end) {}
+
+  // The sums of the pixels [x0, x0 + count), x0 + count <= end.
+  const double* of(int32_t x0, int32_t count) {
+    if (x0 < start_ || x0 + count > start_ + count_) {
+      start_ = x0;
+      count_ = end_ - x0 < kMaxRun ? end_ - x0 : kMaxRun;
+      run_(windowRow_ + x0 - (side_ - 1) / 2, stride_, side_, shift_, count_, sums_);
+    }
+    return sums_ + (x0 - start_);
+  }
+
+ private:
+  RunSums run_;
+  const Argb* windowRow_;
+  int32_t stride_, side_;
+  unsigned shift_;
+  int32_t end_, start_ = 0, count_ = 0;
+  double sums_[kMaxRun];
+};
+
+// One channel's window rows of a row's pixels up to column `end`, widened a run of
+// runWidth(side) pixels at a time, for the blocks inside the run; and their window sums.
+// Only for windows whose run is at least `block` pixels wide (fits).
+class WidenedRun {
+ public:
+  static bool fits(int32_t side, int32_t block) { return runWidth(side) >= block; }
+
+  WidenedRun(const BlockKernels& kernels, const Argb* windowRow, int32_t stride, int32_t side,
+             unsigned shift, int32_t end)
+      : kernels_(kernels), windowRow_(windowRow), stride_(stride), side_(side), shift_(shift),
+        end_(end), width_(runWidth(side)) {}
+
+  // Makes the pixels [x0, x0 + count) (x0 + count <= end, count <= the run's width) the
+  // current block.
+  void select(int32_t x0, int32_t count) {
+    if (x0 < start_ || x0 + count > start_ + count_) {
+      start_ = x0;
+      count_ = end_ - x0 < width_ ? end_ - x0 : width_;
+      const Argb* topLeft = windowRow_ + x0 - (side_ - 1) / 2;
+      kernels_.runSums(topLeft, stride_, side_, shift_, count_, sums_);
+      kernels_.widenRun(topLeft, stride_, side_, shift_, count_, rows_);
+    }
+    at_ = x0 - start_;
+  }
+  const double* sums() const { return sums_ + at_; }
+  const double* rows() const { return rows_ + at_; }
+  int32_t span() const { return count_ + side_ - 1; }
+
+ private:
+  const BlockKernels& kernels_;
+  const Argb* windowRow_;
+  int32_t stride_, side_;
+  unsigned shift_;
+  int32_t end_, width_, start_ = 0, count_ = 0, at_ = 0;
+  double sums_[kMaxRun];
+  double rows_[2 * kRunRowValues];
+};
 
 // Covers the columns [first, end) of one row with blocks: wide ones, then (when the row
 // has room for one) a last wide block that overlaps the one before, else narrow ones,

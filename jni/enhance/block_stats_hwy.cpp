@@ -252,31 +252,36 @@ HWY_INLINE void windowSums(const uint32_t* columns, int32_t n, int32_t block, Si
 // A stack segment of one window row's values; a wider window is taken in chunks of
 // columns, one after another, which keeps each lane's order.
 constexpr int32_t kSegment = 512;
-static_assert(kSegment > kMaxBlock, "a segment holds a block and more");
+static_assert(kSegment > kMaxRun && kMaxRun >= kMaxBlock, "a segment holds a run and more");
 
-// The window sums: column sums over the window's rows (at most 255 × 46340, since a
-// window that fits has side² < 2^31), then each lane's sum of `side` columns. Every
-// partial sum is an integer below 2^53, so its double is the double that adding the
-// values one by one gives.
-template <int kVectors>
-void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
-               double* sums) {
-  const int32_t block = doubleLanes() * kVectors;
-  const int32_t chunk = kSegment - block + 1;
+// The window sums of `count` consecutive pixels (at most kMaxRun): column sums over the
+// window's rows (at most 255 × 46340, since a window that fits has side² < 2^31), then
+// each pixel's sum of `side` columns. Every partial sum is an integer below 2^53, so its
+// double is the double that adding the values one by one gives. A run of several blocks
+// shares the columns between neighbouring windows that one block alone would sum again.
+void runSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift, int32_t count,
+             double* sums) {
+  const int32_t chunk = kSegment - count + 1;
   uint32_t columns[kSegment];
-  int64_t totals[kMaxBlock] = {};  // a window wider than a segment adds up its chunks
+  int64_t totals[kMaxRun] = {};  // a window wider than a segment adds up its chunks
   for (int32_t k0 = 0; k0 < side; k0 += chunk) {
     const int32_t n = side - k0 < chunk ? side - k0 : chunk;
-    const int32_t span = n + block - 1;
+    const int32_t span = n + count - 1;
     const Argb* row = topLeft + k0;
     channelColumns<false>(row, shift, columns, span);
     for (int32_t r = 1; r < side; ++r) {
       row += stride;
       channelColumns<true>(row, shift, columns, span);
     }
-    windowSums(columns, n, block, [&](int32_t l, int64_t sum) { totals[l] += sum; });
+    windowSums(columns, n, count, [&](int32_t l, int64_t sum) { totals[l] += sum; });
   }
-  for (int32_t l = 0; l < block; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+  for (int32_t l = 0; l < count; ++l) sums[l] = exactDouble(uint64_t(totals[l]));
+}
+
+template <int kVectors>
+void blockSums(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift,
+               double* sums) {
+  runSums(topLeft, stride, side, shift, doubleLanes() * kVectors, sums);
 }
 
 #define BMP_ENHANCE_START(v)                               \
@@ -507,6 +512,34 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
   return true;
 }
 
+// Copies as in the text strips: a run's rows are widened once for several blocks.
+constexpr int32_t kRunCopy = kSplitPairs ? kRunRowValues : 0;
+
+void widenRun(const Argb* topLeft, int32_t stride, int32_t side, unsigned shift, int32_t count,
+              double* rows) {
+  const int32_t span = count + side - 1;
+  for (int32_t r = 0; r < side; ++r) {
+    widenRow<kRunCopy>(topLeft + size_t(r) * size_t(stride), shift, rows + size_t(r) * size_t(span),
+                       span);
+  }
+}
+
+template <int kVectors>
+void runDeviations(const double* rows, int32_t span, int32_t side, const double* means,
+                   double* deviations) {
+  static_assert(kVectors >= 1 && kVectors <= 8, "eight named vectors at most");
+  const int32_t lanes = doubleLanes();
+  constexpr int32_t kCopy = kRunCopy;
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_START)
+  for (int32_t r = 0; r < side; ++r) {
+    const double* values = rows + size_t(r) * size_t(span);
+    for (int32_t k = 0; k < side; ++k) {
+      BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_ACCUMULATE)
+    }
+  }
+  BMP_ENHANCE_EACH_VECTOR(BMP_ENHANCE_STORE)
+}
+
 #undef BMP_ENHANCE_START
 #undef BMP_ENHANCE_ACCUMULATE
 #undef BMP_ENHANCE_STORE
@@ -516,12 +549,14 @@ bool textStrip(const Argb* pixels, int32_t width, int32_t rowFirst, int32_t rowE
 // would not fit a block buffer (SVE beyond 512 bits), one vector serves as both.
 BlockKernels blockKernels() {
   const int32_t lanes = doubleLanes();
-  const BlockKernel narrow{lanes,           blockSums<1>, blockDeviations<1>,
-                           blockMeans<1>,   blockFinish<1>, textStrip<1>};
-  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow};
-  const BlockKernel wide{lanes * kWide,       blockSums<kWide>,   blockDeviations<kWide>,
-                         blockMeans<kWide>,   blockFinish<kWide>, textStrip<kWide>};
-  return BlockKernels{wide, narrow};
+  const BlockKernel narrow{lanes,         blockSums<1>,   blockDeviations<1>,
+                           blockMeans<1>, blockFinish<1>, textStrip<1>,
+                           runDeviations<1>};
+  if (lanes * kWide > kMaxBlock) return BlockKernels{narrow, narrow, runSums, widenRun};
+  const BlockKernel wide{lanes * kWide,     blockSums<kWide>,   blockDeviations<kWide>,
+                         blockMeans<kWide>, blockFinish<kWide>, textStrip<kWide>,
+                         runDeviations<kWide>};
+  return BlockKernels{wide, narrow, runSums, widenRun};
 }
 
 }  // namespace HWY_NAMESPACE

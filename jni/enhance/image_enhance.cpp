@@ -133,25 +133,46 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
   for (int c = 0; c < kChannels; ++c) {
     capped[c] = cappedDeviations(area, false, weights.w[c], maxGain);
   }
+  const bool widened = WidenedRun::fits(side, kernels.wide.width);
   GainLines lines;
   for (int32_t y = region.first; y < region.rowEnd; ++y) {
     const Argb* windowRow = pixels + size_t(y - radius) * size_t(width);
     const size_t rowAt = size_t(y) * size_t(width);
+    // Window sums, and the widened window rows where a run of them fits, shared by the
+    // blocks of a run.
+    RowSums sums[kChannels] = {
+        {kernels.runSums, windowRow, width, side, kShift[0], region.colEnd},
+        {kernels.runSums, windowRow, width, side, kShift[1], region.colEnd},
+        {kernels.runSums, windowRow, width, side, kShift[2], region.colEnd}};
+    WidenedRun runs[kChannels] = {
+        {kernels, windowRow, width, side, kShift[0], region.colEnd},
+        {kernels, windowRow, width, side, kShift[1], region.colEnd},
+        {kernels, windowRow, width, side, kShift[2], region.colEnd}};
     auto block = [&](int32_t x0, const BlockKernel& k, int32_t skip) {
       double deviations[kChannels][kMaxBlock], gains[kChannels][kMaxBlock];
       double values[kChannels][kMaxBlock];
       const Argb* topLeft = windowRow + (x0 - radius);
       const Argb* centre = pixels + rowAt + size_t(x0);
       for (int c = 0; c < kChannels; ++c) {
-        double sums[kMaxBlock], means[kMaxBlock];
-        k.sums(topLeft, width, side, kShift[c], sums);
-        k.means(sums, area, false, means);
-        k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
+        double means[kMaxBlock];
+        if (widened) {
+          WidenedRun& run = runs[c];
+          run.select(x0, k.width);
+          k.means(run.sums(), area, false, means);
+          k.runDeviations(run.rows(), run.span(), side, means, deviations[c]);
+        } else {
+          k.means(sums[c].of(x0, k.width), area, false, means);
+          k.deviations(topLeft, width, side, kShift[c], means, deviations[c]);
+        }
         k.finish(centre, kShift[c], means, deviations[c], area, false, weights.w[c], maxGain,
                  capped[c], gains[c], values[c]);
       }
-      // Pixel by pixel, so that the log lines keep their order.
-      for (int32_t l = skip; l < k.width; ++l) {
+      // Pixel by pixel, so that the log lines keep their order. The output row and the
+      // block's end sit in locals, which the compiler need not read again after each log
+      // call.
+      Argb* const outRow = out + rowAt + size_t(x0);
+      const int32_t blockEnd = k.width;
+      for (int32_t l = skip; l < blockEnd; ++l) {
         const Argb p = centre[l];
         Argb word = kOpaqueBlack;
         for (int c = 0; c < kChannels; ++c) {
@@ -162,7 +183,7 @@ void imageEnhanceBlocked(const BlockKernels& kernels, const Argb* pixels, Argb* 
           }
           word |= v << kShift[c];
         }
-        out[rowAt + size_t(x0 + l)] = word;
+        outRow[l] = word;
       }
     };
     auto single = [&](int32_t x) {

@@ -63,12 +63,12 @@ void wordEnhanceRows(const BlockKernels& kernels, const Argb* pixels, Argb* out,
   for (int32_t i = region.first; i < region.rowEnd; ++i) {
     const Argb* windowRow = pixels + size_t(i - radius) * size_t(width);
     const size_t rowAt = size_t(i) * size_t(width);
+    RowSums sums(kernels.runSums, windowRow, width, side, 0, region.colEnd);
     auto block = [&](int32_t j0, const BlockKernel& k, int32_t skip) {
-      double sums[kMaxBlock], means[kMaxBlock], deviations[kMaxBlock];
+      double means[kMaxBlock], deviations[kMaxBlock];
       double gains[kMaxBlock], values[kMaxBlock];
       const Argb* topLeft = windowRow + (j0 - radius);
-      k.sums(topLeft, width, side, 0, sums);
-      k.means(sums, n, true, means);
+      k.means(sums.of(j0, k.width), n, true, means);
       k.deviations(topLeft, width, side, 0, means, deviations);
       k.finish(pixels + rowAt + size_t(j0), 0, means, deviations, n, true, 150.0, maxGain,
                capped, gains, values);

@@ -519,6 +519,82 @@ TEST_P(EnhanceKernels, BlockKernelsGiveTheWindowStatisticsBitForBit) {
   }
 }
 
+// A run's window sums are the exact integer sums of its windows, for every run length
+// up to the longest and windows that the kernel takes in chunks of columns.
+TEST_P(EnhanceKernels, RunSumsAreTheWindowSums) {
+  std::mt19937 rng(77);
+  for (int32_t radius : {0, 1, 5, 260}) {
+    const int32_t side = 2 * radius + 1;
+    for (int32_t count : {1, 2, 3, 17, 64, bmp::enhance::kMaxRun - 1, bmp::enhance::kMaxRun}) {
+      const int32_t w = count + side + 2;
+      const Words pixels = randomPicture(rng, Kind::Colour, w, side);
+      for (unsigned shift : {0u, 8u, 16u}) {
+        double sums[bmp::enhance::kMaxRun];
+        kernels.runSums(pixels.data() + 1, w, side, shift, count, sums);
+        for (int32_t l = 0; l < count; ++l) {
+          int64_t expected = 0;
+          for (int32_t r = 0; r < side; ++r) {
+            for (int32_t k = 0; k < side; ++k) expected += (pixels[size_t(r) * size_t(w) + size_t(1 + l + k)] >> shift) & 0xFFu;
+          }
+          ASSERT_EQ(sums[l], double(expected)) << "r" << radius << " count " << count << " shift " << shift << " " << l;
+        }
+      }
+    }
+  }
+}
+
+// The deviations from a run's widened rows are those that a block measures alone, bit for
+// bit, for blocks at the run's start and end.
+TEST_P(EnhanceKernels, RunDeviationsAreTheBlockDeviations) {
+  std::mt19937 rng(78);
+  for (const bmp::enhance::BlockKernel* k : {&kernels.wide, &kernels.narrow}) {
+    for (int32_t radius : {0, 1, 2, 5, 9}) {
+      const int32_t side = 2 * radius + 1, count = bmp::enhance::runWidth(side);
+      if (count < k->width) continue;
+      const int32_t w = count + side + 2;
+      for (Kind kind : {Kind::Colour, Kind::NearlyFlatColour}) {
+        const Words pixels = randomPicture(rng, kind, w, side);
+        std::vector<double> rows(2 * bmp::enhance::kRunRowValues);
+        kernels.widenRun(pixels.data() + 1, w, side, 8, count, rows.data());
+        double sums[bmp::enhance::kMaxRun];
+        kernels.runSums(pixels.data() + 1, w, side, 8, count, sums);
+        for (int32_t at : {0, 1, count - k->width}) {
+          double means[bmp::enhance::kMaxBlock], alone[bmp::enhance::kMaxBlock], run[bmp::enhance::kMaxBlock];
+          k->means(sums + at, double(side * side), false, means);
+          k->deviations(pixels.data() + 1 + at, w, side, 8, means, alone);
+          k->runDeviations(rows.data() + at, count + side - 1, side, means, run);
+          for (int32_t l = 0; l < k->width; ++l) {
+            ASSERT_TRUE(sameBits(run[l], alone[l])) << "width " << k->width << " r" << radius << " at " << at << " " << l;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Rows longer than a run of window sums: the blocks that start a new run, and the last
+// overlapping block that reaches back into the run before.
+TEST_P(EnhanceKernels, RowsOfSeveralRunsMatchTheReference) {
+  const Target path = GetParam();
+  std::mt19937 rng(505);
+  for (int32_t radius : {1, 5, 20}) {  // 20: wordEnhance goes row by row
+    const int32_t side = 2 * radius + 1;
+    for (int32_t extra : {0, 1, 9, 2 * bmp::enhance::kMaxRun + 1, 3 * bmp::enhance::kMaxRun - 5}) {
+      const int32_t w = side + 2 * bmp::enhance::kMaxRun + extra, h = side + 2;
+      const Words pixels = randomPicture(rng, Kind(extra % 4), w, h);
+      for (EnhanceFn fn : {bmp::enhance::wordEnhance, bmp::enhance::imageEnhance}) {
+        FakeVm vm;
+        const Words expected = runEnhance(fn, pixels, w, h, radius, 2, Target::Reference);
+        const Strings expectedLog = vm.logLines();
+        SCOPED_TRACE(testing::Message() << bmp::simd::targetName(path) << " r" << radius << " " << w << "x" << h);
+        vm.clearCalls();
+        ASSERT_EQ(runEnhance(fn, pixels, w, h, radius, 2, path), expected);
+        ASSERT_EQ(vm.logLines(), expectedLog);
+      }
+    }
+  }
+}
+
 // The means come from window sums, integers from 0 to 255 × the pixel count: every one of
 // them for the small windows (divided once and twice, as both statistics do), a sample for
 // larger ones, and pixel counts that are even or too large for the division-free form.
