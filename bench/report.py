@@ -42,7 +42,8 @@ def median_times(path):
     """{benchmark name: milliseconds} from a Google Benchmark JSON file: the fastest
     repetition where the file has it (bench::timedInMs), else the median, else the single
     run."""
-    if not os.path.exists(path):
+    # A filter that selects no benchmark of a binary leaves its file empty.
+    if not os.path.exists(path) or os.path.getsize(path) == 0:
         return {}, {}
     with open(path) as f:
         data = json.load(f)

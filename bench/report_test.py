@@ -75,6 +75,9 @@ def main():
         text = open(readme).read()
         assert text.startswith("before\n" + report.BEGIN) and text.endswith(report.END + "\nafter\n")
         assert "old" not in text and "| convertGray | 1920x1080 | 2.00 | 2.0 |" in text, text
+        # A filter that picks no peer leaves peers.json empty: no peers, no failure.
+        open(os.path.join(d, "peers.json"), "w").close()
+        assert report.median_times(os.path.join(d, "peers.json")) == ({}, {})
     print("report.py: ok")
 
 
