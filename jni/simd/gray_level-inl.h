@@ -322,7 +322,15 @@ HWY_INLINE hn::Vec<D> ScaledWeightedSums(D d, hn::Vec<D> w) {
 template <class D>
 HWY_INLINE hn::Vec<D> GrayQuotients(D d, hn::Vec<D> w, hn::Mask<D>& whole) {
   const auto scaled = ScaledWeightedSums(d, w);
-  whole = hn::Eq(hn::And(scaled, hn::Set(d, 0x7F000u)), hn::Zero(d));
+  const auto fractionBits = hn::Set(d, 0x7F000u);
+#if HWY_TARGET == HWY_AVX3
+  // One test instruction, where the compiler leaves an AND and a test.
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    whole = hn::Mask<D>{_mm512_testn_epi32_mask(scaled.raw, fractionBits.raw)};
+    return hn::ShiftRight<gray_table::kHundredthShift>(scaled);
+  }
+#endif
+  whole = hn::Eq(hn::And(scaled, fractionBits), hn::Zero(d));
   return hn::ShiftRight<gray_table::kHundredthShift>(scaled);
 }
 
@@ -551,9 +559,9 @@ HWY_INLINE uint64_t QuickGrayVector(D d, const Argb* source, Argb* target, size_
   return LaneBitsOf(d, whole);
 }
 
-// Vectors per step: independent chains for the in-order cores, and one flag test and one
-// note per step; their lanes' bits fit one 64-bit word where vectors have 16 lanes at most.
-constexpr size_t kGrayGroup = HWY_MAX_BYTES <= 64 ? 4 : 1;
+// Vectors per step: independent chains, and one flag test and one note per step; their
+// lanes' bits fit one 64-bit word (eight vectors of 8 lanes, four of 16, one of up to 64).
+constexpr size_t kGrayGroup = HWY_MAX_BYTES <= 32 ? 8 : HWY_MAX_BYTES <= 64 ? 4 : 1;
 
 // The kGrayGroup vectors from `at` as QuickGrayVector does; bit j * lanes + i is lane i
 // of vector j, so bit b is the word at + b.
