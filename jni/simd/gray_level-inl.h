@@ -293,9 +293,47 @@ HWY_INLINE hn::Vec<D> GrayLevelsByDoubles(D d, hn::Vec<D> w) {
                               hn::And(w, byte));
 }
 
+// 5243 N of each word (at most 133,696,500). On x86 the byte pairs of WeightedSums go
+// straight into one 16-bit multiply-add by (5243, 5243), which adds the halves and
+// scales in one step.
+template <class D>
+HWY_INLINE hn::Vec<D> ScaledWeightedSums(D d, hn::Vec<D> w) {
+#if BMP_GRAY_X86_VECTORS
+  const hn::Repartition<int16_t, D> d16;
+  const auto weights = hn::Set(d, 0x001E3B0Bu);  // bytes 11, 59, 30, 0
+#if HWY_TARGET == HWY_AVX3
+  const hn::Vec<decltype(d16)> pairs{_mm512_maddubs_epi16(w.raw, weights.raw)};
+#elif HWY_TARGET == HWY_AVX2
+  const hn::Vec<decltype(d16)> pairs{_mm256_maddubs_epi16(w.raw, weights.raw)};
+#else
+  const hn::Vec<decltype(d16)> pairs{_mm_maddubs_epi16(w.raw, weights.raw)};
+#endif
+  const hn::RebindToSigned<D> di;
+  auto unused = hn::Zero(di);
+  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(
+                            di, pairs, hn::Set(d16, int16_t(gray_table::kHundredth)), hn::Zero(di), unused));
+#else
+  return ProductsOfSmall(d, WeightedSums(d, w), gray_table::kHundredth);
+#endif
+}
+
+// With N = 100 q + r (0 <= r < 100), 5243 N = 2^19 q + 12 q + 5243 r, and the last two
+// terms stay below 2^19 (at most 3060 + 519057): the quotient is the product's bits from
+// 19 up, and the low 19 bits are 12 q <= 3060 where r = 0 and at least 5243 elsewhere,
+// so the quotient is whole exactly where bits 12-18 are clear. No second multiply.
 template <class D>
 HWY_INLINE hn::Vec<D> GrayQuotients(D d, hn::Vec<D> w, hn::Mask<D>& whole) {
-  return HundredthsOf(d, WeightedSums(d, w), whole);
+  const auto scaled = ScaledWeightedSums(d, w);
+  const auto fractionBits = hn::Set(d, 0x7F000u);
+#if HWY_TARGET == HWY_AVX3
+  // One test instruction, where the compiler leaves an AND and a test.
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) {
+    whole = hn::Mask<D>{_mm512_testn_epi32_mask(scaled.raw, fractionBits.raw)};
+    return hn::ShiftRight<gray_table::kHundredthShift>(scaled);
+  }
+#endif
+  whole = hn::Eq(hn::And(scaled, fractionBits), hn::Zero(d));
+  return hn::ShiftRight<gray_table::kHundredthShift>(scaled);
 }
 
 template <class D>
@@ -475,30 +513,101 @@ HWY_INLINE size_t GrayWordsInGroups(const Argb* source, Argb* target, size_t cou
 #endif  // HWY_TARGET == HWY_NEON
 
 
-// Words per deferral chunk: 8 KB of kept words on the stack, whatever the vector length.
+// Words per deferral chunk: the list of vectors to fix stays on the stack, and the
+// chunk's words are still in the nearest cache when they are fixed.
 constexpr size_t kGrayChunkWords = 2048;
 
 namespace gray_detail {
 
-// The quick words of the vector at `at`, keeping its words at `kept`; returns 1 where a
-// lane's quotient is whole.
+// Bit i set where lane i of the mask is.
 template <class D>
-HWY_INLINE size_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at, uint32_t* kept) {
+HWY_INLINE uint64_t LaneBitsOf(D d, hn::Mask<D> m) {
+#if HWY_TARGET == HWY_AVX3
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) return uint64_t(m.raw);
+#elif HWY_TARGET == HWY_AVX2
+  if constexpr (std::is_same_v<D, hn::ScalableTag<uint32_t>>) return uint64_t(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(m.raw))));
+#endif
+  uint8_t bytes[8] = {};
+  hn::StoreMaskBits(d, m, bytes);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 8; ++i) bits |= uint64_t(bytes[i]) << (8 * i);
+  return bits;
+}
+
+// GrayWords where `keep` is false, w where it is true.
+template <class D>
+HWY_INLINE hn::Vec<D> GrayWordsBeside(D d, hn::Vec<D> w, hn::Vec<D> levels, hn::Mask<D> keep) {
+#if BMP_GRAY_X86_VECTORS && HWY_TARGET != HWY_AVX3
+  // One byte blend takes both the alpha bytes and the kept lanes from w (AVX-512 does
+  // the alpha by a bitwise select and the lanes by a masked move).
+  const hn::Repartition<uint8_t, D> d8;
+  const auto spread = hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(d8, levels),
+                                                             hn::LoadDup128(d8, gray_table::kSpreadLowByte)));
+  const auto fromSource = hn::Or(hn::VecFromMask(d, keep), hn::Set(d, 0xFF000000u));
+  return hn::IfThenElse(hn::MaskFromVec(fromSource), w, spread);
+#else
+  return hn::IfThenElse(keep, w, GrayWords(d, w, levels));
+#endif
+}
+
+// The vector at `at` by its integer quotients, its lanes with a whole quotient left as
+// they were (the source words, to be fixed once the chunk is done); returns those lanes.
+template <class D>
+HWY_INLINE uint64_t QuickGrayVector(D d, const Argb* source, Argb* target, size_t at) {
   const auto w = hn::LoadU(d, source + at);
   hn::Mask<D> whole;
-  hn::StoreU(GrayWords(d, w, GrayQuotients(d, w, whole)), d, target + at);
-  hn::Store(w, d, kept);
-  return hn::AllFalse(d, whole) ? 0 : 1;
+  const auto levels = GrayQuotients(d, w, whole);
+  hn::StoreU(GrayWordsBeside(d, w, levels, whole), d, target + at);
+  return LaneBitsOf(d, whole);
+}
+
+// Vectors per step: independent chains, and one flag test and one note per step; their
+// lanes' bits fit one 64-bit word (eight vectors of 8 lanes, four of 16, one of up to 64).
+constexpr size_t kGrayGroup = HWY_MAX_BYTES <= 32 ? 8 : HWY_MAX_BYTES <= 64 ? 4 : 1;
+
+// The kGrayGroup vectors from `at` as QuickGrayVector does; bit j * lanes + i is lane i
+// of vector j, so bit b is the word at + b.
+template <class D>
+HWY_INLINE uint64_t QuickGrayGroup(D d, const Argb* source, Argb* target, size_t at) {
+  const size_t lanes = hn::Lanes(d);
+  uint64_t bits = 0;
+  for (size_t j = 0; j < kGrayGroup; ++j) bits |= QuickGrayVector(d, source, target, at + j * lanes) << (j * lanes);
+  return bits;
+}
+
+// The words at + b for the bits b of `bits` (within kGrayGroup vectors), which still
+// hold their source words, to their exact gray words: a photo's group mostly has one
+// such word, which the scalar formula fixes alone; a gray picture's are all, which the
+// vector formula fixes a vector at a time.
+template <class D>
+HWY_INLINE void FixWholeLanes(D d, Argb* target, size_t at, uint64_t bits) {
+  const uint64_t others = bits & (bits - 1);
+  if (HWY_LIKELY((others & (others - 1)) == 0)) {  // one word or two
+    for (; bits != 0; bits &= bits - 1) {
+      Argb& word = target[at + size_t(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits))];
+      word = grayWord(alphaOf(word), uint32_t(grayLevelOf(word)));
+    }
+    return;
+  }
+  const size_t lanes = hn::Lanes(d);
+  for (size_t j = 0; j < kGrayGroup; ++j) {
+    const uint64_t lanesOfVector =
+        kGrayGroup == 1 ? bits : (bits >> (j * lanes)) & ((uint64_t{1} << lanes) - 1);
+    if (lanesOfVector == 0) continue;
+    const auto w = hn::LoadU(d, target + at + j * lanes);
+    uint8_t bytes[8];
+    for (size_t i = 0; i < 8; ++i) bytes[i] = uint8_t(lanesOfVector >> (8 * i));
+    hn::StoreU(hn::IfThenElse(hn::LoadMaskBits(d, bytes), GrayWords(d, w, GrayLevels(d, w)), w), d,
+               target + at + j * lanes);
+  }
 }
 
 }  // namespace gray_detail
 
-// Every vector by the integer quotient first, noting without a branch the vectors with a
-// whole quotient (about one in thirteen of a photo's eight-word vectors, every one of a
-// gray picture); then those vectors again, exactly, from a copy of the chunk's words,
-// since the target may be the source. Each vector's words go to their own slot of the
-// copy, so that only the short list of vectors to redo depends on the flags before it;
-// two vectors per step give in-order cores two independent chains. The words before the
+// Every vector by the integer quotient first, its lanes with a whole quotient (about one
+// in a hundred of a photo, every one of a gray picture) left holding their source words
+// and noted without a branch; then those lanes exactly, read back from the target, so
+// that the target may be the source and nothing else is copied. The words before the
 // first vector-aligned target word and the last words, fewer than a vector, take the
 // scalar formula. NEON takes its sixteen-word groups first (above) and leaves this loop
 // the last fifteen words at most.
@@ -511,8 +620,8 @@ HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
 #endif
   const hn::ScalableTag<uint32_t> d;
   const size_t lanes = hn::Lanes(d);
-  HWY_ALIGN uint32_t kept[kGrayChunkWords];
-  uint16_t redo[kGrayChunkWords];  // vectors of the chunk to redo
+  uint16_t fix[kGrayChunkWords];      // the first vector of each step with whole lanes
+  uint64_t fixBits[kGrayChunkWords];  // and those lanes
   size_t i = simd::wordsBeforeAlignment(target, lanes, count);
   for (size_t h = 0; h < i; ++h) target[h] = grayWord(alphaOf(source[h]), uint32_t(grayLevelOf(source[h])));
   while (count - i >= lanes) {
@@ -521,22 +630,20 @@ HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
     const size_t start = i;
     size_t pending = 0;
     size_t k = 0;
-    for (; chunk - k >= 2; k += 2) {
-      const size_t first = gray_detail::QuickGrayVector(d, source, target, start + k * lanes, kept + k * lanes);
-      const size_t second =
-          gray_detail::QuickGrayVector(d, source, target, start + (k + 1) * lanes, kept + (k + 1) * lanes);
-      redo[pending] = uint16_t(k);
-      pending += first;
-      redo[pending] = uint16_t(k + 1);
-      pending += second;
+    for (; chunk - k >= gray_detail::kGrayGroup; k += gray_detail::kGrayGroup) {
+      const uint64_t bits = gray_detail::QuickGrayGroup(d, source, target, start + k * lanes);
+      fix[pending] = uint16_t(k);
+      fixBits[pending] = bits;
+      pending += bits != 0;
     }
-    if (k < chunk) {
-      redo[pending] = uint16_t(k);
-      pending += gray_detail::QuickGrayVector(d, source, target, start + k * lanes, kept + k * lanes);
+    for (; k < chunk; ++k) {
+      const uint64_t bits = gray_detail::QuickGrayVector(d, source, target, start + k * lanes);
+      fix[pending] = uint16_t(k);
+      fixBits[pending] = bits;
+      pending += bits != 0;
     }
     for (size_t p = 0; p < pending; ++p) {
-      const auto w = hn::Load(d, kept + size_t(redo[p]) * lanes);
-      hn::StoreU(GrayWords(d, w, GrayLevels(d, w)), d, target + start + size_t(redo[p]) * lanes);
+      gray_detail::FixWholeLanes(d, target, start + size_t(fix[p]) * lanes, fixBits[p]);
     }
     i = start + chunk * lanes;
   }

@@ -1,7 +1,7 @@
 // The gray and threshold filters' vector forms, compiled for every Highway target.
 //
-// Gray: the shared loop of simd/gray_level-inl.h (integer quotients, the vectors with a
-// whole one redone exactly after each chunk).
+// Gray: the shared loop of simd/gray_level-inl.h (integer quotients, the lanes with a
+// whole one fixed exactly after each chunk).
 //
 // The thresholds are integer: the channel sum compared with 380, and the BT.709 luma
 // compared with 127 << 15 (16-bit multiply-adds on x86).
