@@ -25,6 +25,12 @@ if [ "${BMPJNI_CROSS:-0}" = 1 ]; then
              libhwy-dev:arm64 libhwy-dev:armhf libhwy-dev:i386)
   foreign=(arm64 armhf i386)
 fi
+# The benchmark's peers and chart (scripts/bench.sh sets it): libyuv, OpenCV's core and
+# image processing (not the whole of libopencv-dev), gnuplot without X. Neither the library
+# nor the tests use them.
+if [ "${BMPJNI_BENCH:-0}" = 1 ]; then
+  packages+=(libyuv-dev libopencv-imgproc-dev gnuplot-nox)
+fi
 # Fuzzing, ThreadSanitizer and LeakSanitizer builds use clang 14's runtimes.
 if [ "${BMPJNI_SANITIZERS:-0}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -47,6 +48,15 @@ inline std::vector<uint32_t> flatPhoto(int width, int height, uint32_t seed = 1)
     for (int x = 0; x < width; ++x) p[size_t(y) * size_t(width) + size_t(x)] = x < width / 2 ? 0xFFFFFFFFu : 0xFF000000u;
   }
   return p;
+}
+
+// Milliseconds, and the fastest repetition beside the median: on a shared machine other
+// work only ever adds time, so the fastest run of a call and of its floor are the figures
+// that load disturbs least.
+inline benchmark::internal::Benchmark* timedInMs(benchmark::internal::Benchmark* b) {
+  return b->Unit(benchmark::kMillisecond)->ComputeStatistics("fastest", [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+  });
 }
 
 inline void setPixelsProcessed(benchmark::State& state, int width, int height) {
