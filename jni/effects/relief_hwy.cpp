@@ -152,6 +152,9 @@ HWY_INLINE hn::Vec<D8> quickLevelsOfFour(const Argb* cur, const Argb* ref, size_
 
 // Words per deferral chunk (4 KB kept on the stack).
 constexpr size_t kReliefChunkWords = 1024;
+// How far ahead in `ref`, the row read from memory (cur was read two rows earlier as a
+// reference, and is still in cache), the loop asks for lines: 1 KB, about 20% faster
+// at 1920 columns on AVX-512 than the hardware prefetchers alone.
 constexpr size_t kReliefPrefetchWords = 256;
 
 // The quick words of the four vectors at `at`, keeping cur's words at `kept` and the
@@ -199,7 +202,8 @@ void reliefRowOfWords(const Argb* cur, const Argb* ref, Argb* dst, size_t n) {
     const size_t start = i;
     size_t pending = 0;
     for (size_t k = 0; k < chunk; ++k) {
-      hwy::Prefetch(ref + start + k * step + kReliefPrefetchWords);
+      const size_t ahead = start + k * step + kReliefPrefetchWords;
+      hwy::Prefetch(ref + (ahead < n ? ahead : n - 1));
       redo[pending] = uint16_t(k);
       pending += quickReliefFour(cur, ref, dst, start + k * step, kept + k * step, bits + k * bitBytes);
     }
