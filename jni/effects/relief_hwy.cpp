@@ -1,6 +1,7 @@
 // Relief's vector form, compiled for every Highway target: the integer levels of
 // simd/gray_level-inl.h, on byte planes of the two words where the target loads planes
-// in one instruction and on the words elsewhere; the lanes whose quotient is whole (and
+// in one instruction, on four vectors of words packed into 16-bit and byte lanes on x86,
+// and on the words elsewhere; the lanes whose quotient is whole (and
 // whose differences are not all equal) redone with the double formula; rows visited in
 // an order that keeps every reference word unchanged until it is used.
 #undef HWY_TARGET_INCLUDE
