@@ -20,8 +20,16 @@ namespace bmp {
 // difference offset by 128; the pixel keeps its own alpha. In place.
 void convertReliefReference(PixelBuffer picture);
 
-// The relief level of `cur` against its reference word, 0-255.
-uint32_t reliefLevel(Argb cur, Argb ref);
+// The relief level of `cur` against its reference word, 0-255 (inline: the vector
+// loops call it for their rare lanes that need the double formula).
+inline uint32_t reliefLevel(Argb cur, Argb ref) {
+  // Offset differences lie in -127 .. 383; grayLevel of them in -127 .. 383 as well.
+  const int32_t dr = int32_t(redOf(cur)) - int32_t(redOf(ref)) + 128;
+  const int32_t dg = int32_t(greenOf(cur)) - int32_t(greenOf(ref)) + 128;
+  const int32_t db = int32_t(blueOf(cur)) - int32_t(blueOf(ref)) + 128;
+  const int32_t v = grayLevel(dr, dg, db);
+  return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // ---- Edge stroke -----------------------------------------------------------------
 // Replaces `picture` by its gray picture (alpha kept), then writes into `out` (width x

@@ -4,15 +4,6 @@
 
 namespace bmp {
 
-uint32_t reliefLevel(Argb cur, Argb ref) {
-  // Offset differences lie in -127 .. 383; grayLevel of them in -127 .. 383 as well.
-  const int32_t dr = int32_t(redOf(cur)) - int32_t(redOf(ref)) + 128;
-  const int32_t dg = int32_t(greenOf(cur)) - int32_t(greenOf(ref)) + 128;
-  const int32_t db = int32_t(blueOf(cur)) - int32_t(blueOf(ref)) + 128;
-  const int32_t v = grayLevel(dr, dg, db);
-  return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 namespace {
 Argb reliefWord(Argb cur, Argb ref) { return grayWord(alphaOf(cur), reliefLevel(cur, ref)); }
 }  // namespace
