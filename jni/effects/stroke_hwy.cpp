@@ -38,18 +38,14 @@ HWY_INLINE V SobelStrengths(D16 d16, V al, V ac, V ar, V ml, V mr, V bl, V bc, V
   return hn::Min(hn::Add(hn::Abs(vertical), hn::Abs(horizontal)), hn::Set(d16, 255));
 }
 
-// The words o * 0x10101 of the int16 levels o (0-255), from `out` on.
+// The words o * 0x10101 of the int16 levels o (0-255), from `out` on: the halves o * 0x101
+// (a shift and an or) and o stored interleaved, cheaper than widening to 32-bit lanes
+// and multiplying there (NEON stores the pair with one instruction).
 template <class D16>
 HWY_INLINE void StoreStrokeWords(D16 /* d16 */, hn::Vec<D16> o, Argb* out) {
-  const hn::Half<D16> half;
-  const hn::Rebind<uint32_t, decltype(half)> d32;
-  const auto spread = hn::Set(d32, 0x10101u);
-  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::LowerHalf(half, o))),
-                     spread),
-             d32, out);
-  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::UpperHalf(half, o))),
-                     spread),
-             d32, out + hn::Lanes(d32));
+  const hn::RebindToUnsigned<D16> du16;
+  const auto levels = hn::BitCast(du16, o);
+  hn::StoreInterleaved2(hn::Or(hn::ShiftLeft<8>(levels), levels), levels, du16, reinterpret_cast<uint16_t*>(out));
 }
 #endif
 
