@@ -39,13 +39,13 @@ HWY_INLINE V SobelStrengths(D16 d16, V al, V ac, V ar, V ml, V mr, V bl, V bc, V
 }
 
 // The words o * 0x10101 of the int16 levels o (0-255), from `out` on: the halves o * 0x101
-// (a shift and an or) and o stored interleaved, cheaper than widening to 32-bit lanes
+// (one 16-bit multiply) and o stored interleaved, cheaper than widening to 32-bit lanes
 // and multiplying there (NEON stores the pair with one instruction).
 template <class D16>
 HWY_INLINE void StoreStrokeWords(D16 /* d16 */, hn::Vec<D16> o, Argb* out) {
   const hn::RebindToUnsigned<D16> du16;
   const auto levels = hn::BitCast(du16, o);
-  hn::StoreInterleaved2(hn::Or(hn::ShiftLeft<8>(levels), levels), levels, du16, reinterpret_cast<uint16_t*>(out));
+  hn::StoreInterleaved2(hn::Mul(levels, hn::Set(du16, uint16_t{0x101})), levels, du16, reinterpret_cast<uint16_t*>(out));
 }
 #endif
 
