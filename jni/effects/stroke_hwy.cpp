@@ -1,6 +1,6 @@
 // The stroke's vector form, compiled for every Highway target. Row by row within strips
 // of columns: the gray pass (the shared gray loop of simd/gray_level-inl.h) runs one row
-// ahead of the edge pass and each gray row is narrowed once to a row of level bytes, so
+// ahead of the edge pass and writes each gray row's level bytes beside its words, so
 // that the edge pass reads three short byte rows from the cache and works on 16-bit
 // lanes, twice the pixels of 32-bit ones per instruction.
 #undef HWY_TARGET_INCLUDE
@@ -16,40 +16,6 @@ HWY_BEFORE_NAMESPACE();
 namespace bmp {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// The level bytes of a row of gray words: each word's blue byte.
-void levelsOfGrayWords(const Argb* words, uint8_t* levels, size_t n) {
-  size_t i = 0;
-#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
-  // x86: a saturating pack of the masked words (Highway 1.0.3's AVX-512 byte
-  // concatenation checks its index vector in debug builds through libhwy, not linked).
-  const hn::ScalableTag<int32_t> d32;
-  const hn::Rebind<uint8_t, decltype(d32)> d8;
-  const size_t lanes = hn::Lanes(d32);
-  for (; n - i >= lanes; i += lanes) {
-    const auto w = hn::BitCast(d32, hn::LoadU(hn::RebindToUnsigned<decltype(d32)>(), words + i));
-    hn::StoreU(hn::DemoteTo(d8, hn::And(w, hn::Set(d32, 0xFF))), d8, levels + i);
-  }
-#elif HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<uint8_t> d8;
-  const hn::Repartition<uint16_t, decltype(d8)> d16;
-  const hn::Repartition<uint32_t, decltype(d8)> d32;
-  const size_t lanes = hn::Lanes(d8);
-  const size_t words32 = hn::Lanes(d32);
-  for (; n - i >= lanes; i += lanes) {
-    // Little-endian: the even halves of the words are their low halves, the even bytes of
-    // those their low bytes.
-    const auto w0 = hn::BitCast(d16, hn::LoadU(d32, words + i));
-    const auto w1 = hn::BitCast(d16, hn::LoadU(d32, words + i + words32));
-    const auto w2 = hn::BitCast(d16, hn::LoadU(d32, words + i + 2 * words32));
-    const auto w3 = hn::BitCast(d16, hn::LoadU(d32, words + i + 3 * words32));
-    const auto low = hn::BitCast(d8, hn::ConcatEven(d16, w1, w0));
-    const auto high = hn::BitCast(d8, hn::ConcatEven(d16, w3, w2));
-    hn::StoreU(hn::ConcatEven(d8, high, low), d8, levels + i);
-  }
-#endif
-  for (; i < n; ++i) levels[i] = uint8_t(blueOf(words[i]));
-}
 
 // The strength at column j + 1 of three level rows.
 inline uint32_t strengthOfLevels(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t j) {
@@ -72,18 +38,14 @@ HWY_INLINE V SobelStrengths(D16 d16, V al, V ac, V ar, V ml, V mr, V bl, V bc, V
   return hn::Min(hn::Add(hn::Abs(vertical), hn::Abs(horizontal)), hn::Set(d16, 255));
 }
 
-// The words o * 0x10101 of the int16 levels o (0-255), from `out` on.
+// The words o * 0x10101 of the int16 levels o (0-255), from `out` on: the halves o * 0x101
+// (one 16-bit multiply) and o stored interleaved, cheaper than widening to 32-bit lanes
+// and multiplying there (NEON stores the pair with one instruction).
 template <class D16>
 HWY_INLINE void StoreStrokeWords(D16 /* d16 */, hn::Vec<D16> o, Argb* out) {
-  const hn::Half<D16> half;
-  const hn::Rebind<uint32_t, decltype(half)> d32;
-  const auto spread = hn::Set(d32, 0x10101u);
-  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::LowerHalf(half, o))),
-                     spread),
-             d32, out);
-  hn::StoreU(hn::Mul(hn::BitCast(d32, hn::PromoteTo(hn::Rebind<int32_t, decltype(half)>(), hn::UpperHalf(half, o))),
-                     spread),
-             d32, out + hn::Lanes(d32));
+  const hn::RebindToUnsigned<D16> du16;
+  const auto levels = hn::BitCast(du16, o);
+  hn::StoreInterleaved2(hn::Mul(levels, hn::Set(du16, uint16_t{0x101})), levels, du16, reinterpret_cast<uint16_t*>(out));
 }
 #endif
 
@@ -133,16 +95,17 @@ void strokePicture(PixelBuffer p, Argb* out, bool lightEdges) {
   for (size_t x = 0; x < w; ++x) out[x] = border;
   uint8_t levels[3][kStrokeStrip + 2];
   // Each word turns gray exactly once: a strip converts its columns up to one past its
-  // last output column, and the next strip reads the two columns to its left as levels
-  // of words already gray.
+  // last output column, and the next strip takes the two columns to its left from the
+  // blue bytes of words already gray.
   size_t grayFrom = 0;
   for (size_t x0 = 1; x0 < w - 1;) {
     const size_t n = w - 1 - x0 < kStrokeStrip ? w - 1 - x0 : kStrokeStrip;
     const size_t grayTo = x0 + n + 1;
     for (size_t y = 0; y < h; ++y) {
       Argb* words = p.pixels + y * w;
-      GrayWordsOfRow(words + grayFrom, words + grayFrom, grayTo - grayFrom);
-      levelsOfGrayWords(words + x0 - 1, levels[y % 3], n + 2);
+      uint8_t* row = levels[y % 3];
+      for (size_t x = x0 - 1; x < grayFrom; ++x) row[x - (x0 - 1)] = uint8_t(blueOf(words[x]));
+      GrayWordsAndLevelsOfRow(words + grayFrom, words + grayFrom, row + (grayFrom - (x0 - 1)), grayTo - grayFrom);
       if (y >= 2) sobelOfLevels(levels[(y - 2) % 3], levels[(y - 1) % 3], levels[y % 3], out + (y - 1) * w + x0, n, flip);
     }
     grayFrom = grayTo;

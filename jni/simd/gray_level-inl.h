@@ -8,7 +8,9 @@
 //   GrayWords(d, words, levels)     each word's alpha with the level in red, green, blue
 //   GrayWordsOfRow(source, target, count)  a whole run of words to their gray words,
 //                                   source and target the same memory or apart (the
-//                                   loop convertGray and the stroke's gray pass run)
+//                                   loop convertGray runs)
+//   GrayWordsAndLevelsOfRow(source, target, levels, count)  the same, and each word's
+//                                   level as a byte (the stroke's gray pass)
 //   GrayQuotients(d, words, whole)  the integer quotient N / 100 alone, and the lanes
 //                                   where it is whole; where `whole` is all false it
 //                                   already is GrayLevels (loops that defer the rest)
@@ -468,44 +470,57 @@ HWY_INLINE uint8x16x4_t GrayChannels(const uint8x16x4_t& c, uint8x16_t levels) {
   return uint8x16x4_t{{levels, levels, levels, c.val[3]}};
 }
 
+// The gray words of 16 words from their channel bytes at `at`, and with kLevels their
+// level bytes too (the level is in hand here, so a caller that wants both reads no
+// word back).
+template <bool kLevels>
+HWY_INLINE void StoreGroup(const uint8x16x4_t& c, uint8x16_t levels, Argb* target, uint8_t* levelBytes, size_t at) {
+  vst4q_u8(reinterpret_cast<uint8_t*>(target + at), GrayChannels(c, levels));
+  if constexpr (kLevels) vst1q_u8(levelBytes + at, levels);
+}
+
 // The gray words of the group of 16 words at `at` from its channel bytes, loaded before
 // any of its gray words is written, so the target may be the source.
-HWY_INLINE void GrayGroup(const uint8x16x4_t& c, const Argb* source, Argb* target, size_t at) {
+template <bool kLevels>
+HWY_INLINE void GrayGroup(const uint8x16x4_t& c, const Argb* source, Argb* target, uint8_t* levelBytes, size_t at) {
   const SixteenQuotients s = QuotientsOfSixteen(c);
   const uint8x16_t levels = HWY_LIKELY(!AnyZero(LeastRest(s))) ? s.q : ExactLevelsOfSixteen(c, s, source + at);
-  vst4q_u8(reinterpret_cast<uint8_t*>(target + at), GrayChannels(c, levels));
+  StoreGroup<kLevels>(c, levels, target, levelBytes, at);
 }
 
 // The same for the two groups of the 32 words at `at`, both loaded first.
+template <bool kLevels>
 HWY_INLINE void GrayPairOfGroups(const uint8x16x4_t& first, const uint8x16x4_t& second, const Argb* source,
-                                 Argb* target, size_t at) {
-  uint8_t* to = reinterpret_cast<uint8_t*>(target + at);
+                                 Argb* target, uint8_t* levelBytes, size_t at) {
   const SixteenQuotients a = QuotientsOfSixteen(first);
   const SixteenQuotients b = QuotientsOfSixteen(second);
   if (HWY_LIKELY(!AnyZero(vminq_u16(LeastRest(a), LeastRest(b))))) {
-    vst4q_u8(to, GrayChannels(first, a.q));
-    vst4q_u8(to + 64, GrayChannels(second, b.q));
+    StoreGroup<kLevels>(first, a.q, target, levelBytes, at);
+    StoreGroup<kLevels>(second, b.q, target, levelBytes, at + 16);
   } else {
     // Mostly one of the two has a whole quotient.
     const uint8x16_t levelsA = AnyZero(LeastRest(a)) ? ExactLevelsOfSixteen(first, a, source + at) : a.q;
     const uint8x16_t levelsB = AnyZero(LeastRest(b)) ? ExactLevelsOfSixteen(second, b, source + at + 16) : b.q;
-    vst4q_u8(to, GrayChannels(first, levelsA));
-    vst4q_u8(to + 64, GrayChannels(second, levelsB));
+    StoreGroup<kLevels>(first, levelsA, target, levelBytes, at);
+    StoreGroup<kLevels>(second, levelsB, target, levelBytes, at + 16);
   }
 }
 
 // Whole groups of 16 words; returns the words done. On arm64 two groups a step, as
 // independent chains for the in-order cores; armv7's 16 registers hold one group's bytes,
 // sums and constants without spilling, not two.
-HWY_INLINE size_t GrayWordsInGroups(const Argb* source, Argb* target, size_t count) {
+template <bool kLevels>
+HWY_INLINE size_t GrayWordsInGroups(const Argb* source, Argb* target, uint8_t* levelBytes, size_t count) {
   size_t i = 0;
 #if HWY_ARCH_ARM_A64
   for (; count - i >= 32; i += 32) {
     const uint8_t* from = reinterpret_cast<const uint8_t*>(source + i);
-    GrayPairOfGroups(vld4q_u8(from), vld4q_u8(from + 64), source, target, i);
+    GrayPairOfGroups<kLevels>(vld4q_u8(from), vld4q_u8(from + 64), source, target, levelBytes, i);
   }
 #endif
-  for (; count - i >= 16; i += 16) GrayGroup(vld4q_u8(reinterpret_cast<const uint8_t*>(source + i)), source, target, i);
+  for (; count - i >= 16; i += 16) {
+    GrayGroup<kLevels>(vld4q_u8(reinterpret_cast<const uint8_t*>(source + i)), source, target, levelBytes, i);
+  }
   return i;
 }
 
@@ -613,7 +628,7 @@ HWY_INLINE void FixWholeLanes(D d, Argb* target, size_t at, uint64_t bits) {
 // the last fifteen words at most.
 HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
 #if HWY_TARGET == HWY_NEON
-  const size_t grouped = gray_detail::GrayWordsInGroups(source, target, count);
+  const size_t grouped = gray_detail::GrayWordsInGroups<false>(source, target, nullptr, count);
   source += grouped;
   target += grouped;
   count -= grouped;
@@ -648,6 +663,57 @@ HWY_INLINE void GrayWordsOfRow(const Argb* source, Argb* target, size_t count) {
     i = start + chunk * lanes;
   }
   for (; i < count; ++i) target[i] = grayWord(alphaOf(source[i]), uint32_t(grayLevelOf(source[i])));
+}
+
+namespace gray_detail {
+
+// The level bytes of a run of gray words: each word's blue byte.
+HWY_INLINE void LevelBytesOfGrayWords(const Argb* words, uint8_t* levels, size_t n) {
+  size_t i = 0;
+#if BMP_GRAY_X86_VECTORS
+  // x86: a saturating pack of the masked words (Highway 1.0.3's AVX-512 byte
+  // concatenation checks its index vector in debug builds through libhwy, not linked).
+  const hn::ScalableTag<int32_t> d32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8;
+  const size_t lanes = hn::Lanes(d32);
+  for (; n - i >= lanes; i += lanes) {
+    const auto w = hn::BitCast(d32, hn::LoadU(hn::RebindToUnsigned<decltype(d32)>(), words + i));
+    hn::StoreU(hn::DemoteTo(d8, hn::And(w, hn::Set(d32, 0xFF))), d8, levels + i);
+  }
+#elif HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> d16;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  const size_t lanes = hn::Lanes(d8);
+  const size_t words32 = hn::Lanes(d32);
+  for (; n - i >= lanes; i += lanes) {
+    // Little-endian: the even halves of the words are their low halves, the even bytes of
+    // those their low bytes.
+    const auto w0 = hn::BitCast(d16, hn::LoadU(d32, words + i));
+    const auto w1 = hn::BitCast(d16, hn::LoadU(d32, words + i + words32));
+    const auto w2 = hn::BitCast(d16, hn::LoadU(d32, words + i + 2 * words32));
+    const auto w3 = hn::BitCast(d16, hn::LoadU(d32, words + i + 3 * words32));
+    const auto low = hn::BitCast(d8, hn::ConcatEven(d16, w1, w0));
+    const auto high = hn::BitCast(d8, hn::ConcatEven(d16, w3, w2));
+    hn::StoreU(hn::ConcatEven(d8, high, low), d8, levels + i);
+  }
+#endif
+  for (; i < n; ++i) levels[i] = uint8_t(blueOf(words[i]));
+}
+
+}  // namespace gray_detail
+
+// GrayWordsOfRow that also writes each gray word's level byte to `levels`. NEON's
+// sixteen-word groups have the levels as bytes in hand and store them beside the words;
+// the deferring loop fixes its whole lanes in the words only, so its words are narrowed
+// afterwards while they are still in the nearest cache.
+HWY_INLINE void GrayWordsAndLevelsOfRow(const Argb* source, Argb* target, uint8_t* levels, size_t count) {
+  size_t grouped = 0;
+#if HWY_TARGET == HWY_NEON
+  grouped = gray_detail::GrayWordsInGroups<true>(source, target, levels, count);
+#endif
+  GrayWordsOfRow(source + grouped, target + grouped, count - grouped);
+  gray_detail::LevelBytesOfGrayWords(target + grouped, levels + grouped, count - grouped);
 }
 
 // ---- Relief: levels of channel differences -----------------------------------------
