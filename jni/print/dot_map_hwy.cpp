@@ -17,16 +17,31 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET == HWY_NEON || HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2
 // Structure loads split the words into their four byte planes in one instruction; blue
 // is the first, and its top bit shifted down is the dot.
+template <class D>
+HWY_INLINE hn::VFromD<D> blueOfInterleaved(D d, const uint8_t* words) {
+  hn::VFromD<D> blue, green, red, alpha;
+  hn::LoadInterleaved4(d, words, blue, green, red, alpha);
+  return blue;
+}
+
 void dotBytes(const Argb* src, size_t n, uint8_t* out) {
   const hn::ScalableTag<uint8_t> d;
   const size_t lanes = hn::Lanes(d);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(src);
   size_t i = 0;
-  // n - i >= lanes, not i + lanes <= n: the sum could wrap near SIZE_MAX.
+  // Two structure loads a step: on the in-order cores the second one's load covers the
+  // wait for the first one's planes, which a step of one spends idle. The later words
+  // are loaded first: loaded second, GCC addresses them through the first load's
+  // address update, which the second load then has to wait for.
+  // n - i >= 2 * lanes, not i + 2 * lanes <= n: the sum could wrap near SIZE_MAX.
+  for (; n - i >= 2 * lanes; i += 2 * lanes) {
+    const auto b = blueOfInterleaved(d, bytes + 4 * (i + lanes));
+    const auto a = blueOfInterleaved(d, bytes + 4 * i);
+    hn::StoreU(hn::ShiftRight<7>(a), d, out + i);
+    hn::StoreU(hn::ShiftRight<7>(b), d, out + i + lanes);
+  }
   for (; n - i >= lanes; i += lanes) {
-    hn::VFromD<decltype(d)> blue, green, red, alpha;
-    hn::LoadInterleaved4(d, bytes + 4 * i, blue, green, red, alpha);
-    hn::StoreU(hn::ShiftRight<7>(blue), d, out + i);
+    hn::StoreU(hn::ShiftRight<7>(blueOfInterleaved(d, bytes + 4 * i)), d, out + i);
   }
   for (; i < n; ++i) out[i] = uint8_t(blueOf(src[i]) >> 7);
 }

@@ -17,8 +17,11 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_NEON
-// Groups j .. j + 7 from dots 8 j .. 8 j + 63; returns the groups done.
-size_t packVectors(const int8_t* dots, size_t groups, uint8_t* out) {
+// Groups j .. j + 7 from dots 8 j .. 8 j + 63; returns the groups done. Kept out of line
+// and on a 128-byte boundary so that its loop, which lies in its first 128 bytes, never
+// crosses a page however the code around it moves: an emulator cuts a loop in two there,
+// and the per-block core models that time the library then charge it as two blocks.
+HWY_NOINLINE __attribute__((aligned(128))) size_t packVectors(const int8_t* dots, size_t groups, uint8_t* out) {
   alignas(16) static constexpr uint8_t kWeights[16] = {128, 64, 32, 16, 8, 4, 2, 1,
                                                        128, 64, 32, 16, 8, 4, 2, 1};
   const uint8x16_t weights = vld1q_u8(kWeights), one = vdupq_n_u8(1);
