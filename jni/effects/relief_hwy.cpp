@@ -77,18 +77,9 @@ HWY_INLINE hn::Vec<D8> PackedLevels(hn::Vec<D16> a, hn::Vec<D16> b) {
 #endif
 }
 
-// Each word's 11 B + 59 G (low half) and 30 R (high half) by pmaddubsw; the pairs stay
-// at most 17850, so cur's less ref's are exact in int16 lanes.
-HWY_INLINE hn::Vec<D16> WeightedPairs(hn::Vec<D32> w) {
-  const auto weights = hn::Set(D32(), 0x001E3B0Bu);  // bytes 11, 59, 30, 0
-#if HWY_TARGET == HWY_AVX3
-  return hn::Vec<D16>{_mm512_maddubs_epi16(w.raw, weights.raw)};
-#elif HWY_TARGET == HWY_AVX2
-  return hn::Vec<D16>{_mm256_maddubs_epi16(w.raw, weights.raw)};
-#else
-  return hn::Vec<D16>{_mm_maddubs_epi16(w.raw, weights.raw)};
-#endif
-}
+// Each word's 11 B + 59 G (low half) and 30 R (high half); the pairs stay at most 17850,
+// so cur's less ref's are exact in int16 lanes.
+HWY_INLINE hn::Vec<D16> WeightedPairs(hn::Vec<D32> w) { return WeightedBytePairs(D32(), w); }
 
 // N(cur) - N(ref) per word, as int32.
 HWY_INLINE hn::Vec<DI32> WordDifferences(hn::Vec<D32> cur, hn::Vec<D32> ref) {

@@ -124,26 +124,37 @@ HWY_INLINE hn::Vec<D> ProductsOfSmall(D d, hn::Vec<D> a, uint32_t k) {
 #endif
 }
 
+#if BMP_GRAY_X86_VECTORS
+// The byte pairs (11 B + 59 G, 30 R + 0 A) of each word, at most 17850, far from
+// saturating. Highway 1.0.3 has no unsigned-by-signed byte multiply-add: pmaddubsw directly.
+template <class D>
+HWY_INLINE hn::Vec<hn::Repartition<int16_t, D>> WeightedBytePairs(D d, hn::Vec<D> w) {
+  using V16 = hn::Vec<hn::Repartition<int16_t, D>>;
+  const auto weights = hn::Set(d, 0x001E3B0Bu);  // bytes 11, 59, 30, 0
+#if HWY_TARGET == HWY_AVX3
+  return V16{_mm512_maddubs_epi16(w.raw, weights.raw)};
+#elif HWY_TARGET == HWY_AVX2
+  return V16{_mm256_maddubs_epi16(w.raw, weights.raw)};
+#else
+  return V16{_mm_maddubs_epi16(w.raw, weights.raw)};
+#endif
+}
+
+// k (a + b) of each word's two 16-bit halves a and b: one 16-bit multiply-add by (k, k).
+template <class D>
+HWY_INLINE hn::Vec<D> ScaledPairSums(D d, hn::Vec<hn::Repartition<int16_t, D>> pairs, int16_t k) {
+  const hn::Repartition<int16_t, D> d16;
+  const hn::RebindToSigned<D> di;
+  auto unused = hn::Zero(di);
+  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(di, pairs, hn::Set(d16, k), hn::Zero(di), unused));
+}
+#endif
+
 // N = 30 R + 59 G + 11 B of each word (0 to 25500).
 template <class D>
 HWY_INLINE hn::Vec<D> WeightedSums(D d, hn::Vec<D> w) {
 #if BMP_GRAY_X86_VECTORS
-  // Highway 1.0.3 has no unsigned-by-signed byte multiply-add: pmaddubsw directly. The
-  // byte pairs (11 B + 59 G, 30 R + 0 A) stay at most 17850, far from saturating, and
-  // one 16-bit multiply-add by ones adds the two halves of each word.
-  const hn::Repartition<int16_t, D> d16;
-  const auto weights = hn::Set(d, 0x001E3B0Bu);  // bytes 11, 59, 30, 0
-#if HWY_TARGET == HWY_AVX3
-  const hn::Vec<decltype(d16)> pairs{_mm512_maddubs_epi16(w.raw, weights.raw)};
-#elif HWY_TARGET == HWY_AVX2
-  const hn::Vec<decltype(d16)> pairs{_mm256_maddubs_epi16(w.raw, weights.raw)};
-#else
-  const hn::Vec<decltype(d16)> pairs{_mm_maddubs_epi16(w.raw, weights.raw)};
-#endif
-  const hn::RebindToSigned<D> di;
-  auto unused = hn::Zero(di);
-  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(di, pairs, hn::Set(d16, int16_t{1}),
-                                                      hn::Zero(di), unused));
+  return ScaledPairSums(d, WeightedBytePairs(d, w), int16_t{1});
 #else
   const auto byte = hn::Set(d, 0xFFu);
   const auto r = hn::And(hn::ShiftRight<16>(w), byte);
@@ -301,19 +312,7 @@ HWY_INLINE hn::Vec<D> GrayLevelsByDoubles(D d, hn::Vec<D> w) {
 template <class D>
 HWY_INLINE hn::Vec<D> ScaledWeightedSums(D d, hn::Vec<D> w) {
 #if BMP_GRAY_X86_VECTORS
-  const hn::Repartition<int16_t, D> d16;
-  const auto weights = hn::Set(d, 0x001E3B0Bu);  // bytes 11, 59, 30, 0
-#if HWY_TARGET == HWY_AVX3
-  const hn::Vec<decltype(d16)> pairs{_mm512_maddubs_epi16(w.raw, weights.raw)};
-#elif HWY_TARGET == HWY_AVX2
-  const hn::Vec<decltype(d16)> pairs{_mm256_maddubs_epi16(w.raw, weights.raw)};
-#else
-  const hn::Vec<decltype(d16)> pairs{_mm_maddubs_epi16(w.raw, weights.raw)};
-#endif
-  const hn::RebindToSigned<D> di;
-  auto unused = hn::Zero(di);
-  return hn::BitCast(d, hn::ReorderWidenMulAccumulate(
-                            di, pairs, hn::Set(d16, int16_t(gray_table::kHundredth)), hn::Zero(di), unused));
+  return ScaledPairSums(d, WeightedBytePairs(d, w), int16_t(gray_table::kHundredth));
 #else
   return ProductsOfSmall(d, WeightedSums(d, w), gray_table::kHundredth);
 #endif
