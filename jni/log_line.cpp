@@ -11,9 +11,9 @@ namespace bmp::log {
 
 namespace {
 
-// round-half-even(v × 10^6) for 2^-21 <= v < 2^32. p = fl(v × 10^6) and its rounding error
+// round-half-even(v × 10^6) for 2^-21 <= v < 2^31. p = fl(v × 10^6) and its rounding error
 // e (Dekker's product: v split into two halves of 26 bits, 10^6 has 20, so every partial
-// product is exact) give the exact product p + e. p < 2^52, so its ulp is at most 1/2,
+// product is exact) give the exact product p + e. p < 2^51, so its ulp is at most 1/2,
 // floor(p) is exact, and so are frac = p - floor(p) and 1/2 - frac (multiples of that ulp,
 // below 1); |e| <= ulp / 2 decides the rounding against them without any rounded step.
 uint64_t scaledByMillion(double v) {
@@ -24,7 +24,7 @@ uint64_t scaledByMillion(double v) {
   const double high = c - (c - v);
   const double low = v - high;
   const double e = (high * kMillion - p) + low * kMillion;
-  const uint64_t whole = uint64_t(p);  // p >= 0.47, below 2^52
+  const uint64_t whole = uint64_t(int64_t(p));  // p >= 0.47, below 2^51
   const double frac = p - double(whole);
   if (frac == 0.0 && e < 0.0) return whole;  // just below an integer: at most 1/4 below
   const double toHalf = 0.5 - frac;
@@ -33,8 +33,8 @@ uint64_t scaledByMillion(double v) {
   return whole + (whole & 1u);  // an exact half: to even
 }
 
-int32_t writeUnsigned(uint64_t u, char* out) {
-  char digits[20];
+int32_t writeUnsigned(uint32_t u, char* out) {
+  char digits[10];
   int32_t n = 0;
   do {
     digits[n++] = char('0' + u % 10u);
@@ -44,12 +44,29 @@ int32_t writeUnsigned(uint64_t u, char* out) {
   return n;
 }
 
+// scaled / 10^6 and scaled % 10^6 for scaled <= 2^31 × 10^6, without a 64-bit division:
+// 32-bit ABIs would call libgcc's helpers for one. scaled is exact as a double, and the
+// rounded quotient is at least its floor and at most one more (rounding is monotonic and
+// both integers are doubles), so one correction makes it exact.
+uint32_t millionsOf(uint64_t scaled, uint32_t& rest) {
+  const int64_t n = int64_t(scaled);
+  int64_t whole = int64_t(double(n) / 1000000.0);
+  int64_t below = n - whole * 1000000;
+  if (below < 0) {
+    whole -= 1;
+    below += 1000000;
+  }
+  rest = uint32_t(below);
+  return uint32_t(whole);
+}
+
 }  // namespace
 
 int32_t formatFixed6(double v, char* out) {
-  // NaN, the infinities and magnitudes of 2^32 or more, none of which the library logs,
-  // go through the C library, which is then the definition.
-  if (!(std::fabs(v) < 4294967296.0)) {
+  // NaN, the infinities and magnitudes of 2^31 or more, none of which the library logs,
+  // go through the C library, which is then the definition. Below 2^31 the whole part,
+  // rounding up included, fits 32 bits.
+  if (!(std::fabs(v) < 2147483648.0)) {
     char text[400];
     const int n = std::snprintf(text, sizeof text, "%f", v);
     std::memcpy(out, text, size_t(n));
@@ -62,9 +79,9 @@ int32_t formatFixed6(double v, char* out) {
   }
   // Below 2^-21, v × 10^6 < 0.48 rounds to 0.
   const uint64_t scaled = v < 0x1p-21 ? 0 : scaledByMillion(v);
-  n += writeUnsigned(scaled / 1000000u, out + n);
+  uint32_t frac = 0;
+  n += writeUnsigned(millionsOf(scaled, frac), out + n);
   out[n++] = '.';
-  uint32_t frac = uint32_t(scaled % 1000000u);
   for (int32_t i = 6; i > 0; --i) {
     out[n + i - 1] = char('0' + frac % 10u);
     frac /= 10u;

@@ -150,6 +150,15 @@ HWY_INLINE hn::Vec<D> ScaledPairSums(D d, hn::Vec<hn::Repartition<int16_t, D>> p
 }
 #endif
 
+// The index of the lowest set bit of a nonzero mask. On 32-bit ABIs a 64-bit count is a
+// call into libgcc, which the library does not link: two 32-bit counts there.
+HWY_INLINE size_t LowestSetBit(uint64_t bits) {
+  if constexpr (sizeof(void*) == 8) return size_t(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
+  const uint32_t low = uint32_t(bits);
+  if (low != 0) return size_t(hwy::Num0BitsBelowLS1Bit_Nonzero32(low));
+  return 32 + size_t(hwy::Num0BitsBelowLS1Bit_Nonzero32(uint32_t(bits >> 32)));
+}
+
 // N = 30 R + 59 G + 11 B of each word (0 to 25500).
 template <class D>
 HWY_INLINE hn::Vec<D> WeightedSums(D d, hn::Vec<D> w) {
@@ -458,7 +467,7 @@ HWY_INLINE uint8x16_t ExactLevelsOfSixteen(const uint8x16x4_t& c, const SixteenQ
   HWY_ALIGN uint8_t exact[16];
   vst1q_u8(exact, levels);
   while (lanes != 0) {
-    const size_t lane = size_t(hwy::Num0BitsBelowLS1Bit_Nonzero64(lanes)) / 4;
+    const size_t lane = size_t(LowestSetBit(lanes)) / 4;
     exact[lane] = uint8_t(grayLevelOf(words[lane]));
     lanes &= ~(uint64_t{0xF} << (lane * 4));
   }
@@ -598,7 +607,7 @@ HWY_INLINE void FixWholeLanes(D d, Argb* target, size_t at, uint64_t bits) {
   const uint64_t others = bits & (bits - 1);
   if (HWY_LIKELY((others & (others - 1)) == 0)) {  // one word or two
     for (; bits != 0; bits &= bits - 1) {
-      Argb& word = target[at + size_t(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits))];
+      Argb& word = target[at + size_t(LowestSetBit(bits))];
       word = grayWord(alphaOf(word), uint32_t(grayLevelOf(word)));
     }
     return;
